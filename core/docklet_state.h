@@ -1,0 +1,119 @@
+// The per-instance record the dock hands back to every entry point.
+#pragma once
+
+#include <atomic>
+
+#include "core/dyn_array.h"
+#include "core/platform_api.h"
+#include "core/profile_data.h"
+#include "retrieval/comic_data.h"
+
+namespace zandelle {
+
+struct _TEXT_STYLE {
+    WCHAR szFontName[32];
+    int iFontSize;
+    COLORREF crFontColor;
+    BYTE byFontAlpha;
+    COLORREF crBackgroundColor;
+    BYTE byBackgroundAlpha;
+    BOOL bBackgroundFrame;
+    BOOL bRoundedCorners;
+};
+
+// Display masks (iDockletData, iLabelData, iStripData).
+constexpr int DISPLAY_NOTHING = 1;
+constexpr int DISPLAY_DOCKLET_TITLE = 2;
+constexpr int DISPLAY_STRIP_TITLE = 4;
+constexpr int DISPLAY_STRIP_LINK = 8;
+constexpr int DISPLAY_PROFILE_TITLE = 16;
+
+struct _DOCKLET_STATE {
+    HWND hwndDocklet;
+    HINSTANCE hInstance;
+    WCHAR szTitle[500];
+    int iDockletData;
+    int iLabelData;
+    int iStripData;
+    WCHAR szRssFeed[2049];
+    WCHAR szItemElement[101];
+    WCHAR szTitleElement[101];
+    WCHAR szLinkElement[101];
+    WCHAR szDescriptionElement[101];
+    WCHAR szRegExImageURL[501];
+    WCHAR szRegExImageFileName[501];
+    AeDynArray<_COMIC_DATA> strips;
+    int iCurrentStrip;
+    int iProfiles;
+    AeDynArray<_PROFILE_DATA> profiles;
+    int iCurrentProfile;
+    _TEXT_STYLE dockletStyle;
+    _TEXT_STYLE stripStyle;
+    WCHAR szImagesFolder[270];
+    WCHAR szSkinFolder[270];
+    WCHAR szBackgroundImage[270];
+    WCHAR szIconMenu[270];
+    WCHAR szLeftTopCorner[270];
+    WCHAR szRightTopCorner[270];
+    WCHAR szLeftBottomCorner[270];
+    WCHAR szRightBottomCorner[270];
+    WCHAR szBottomBorder[270];
+    WCHAR szTopBorder[270];
+    WCHAR szLeftBorder[270];
+    WCHAR szRightBorder[270];
+    WCHAR szNotFound[270];
+    BOOL bAbsoluteDimensions;
+    HBITMAP hbmpIconMenu;
+    GpBitmap* pStripImage;
+    GpBitmap* pLeftTopCorner;
+    GpBitmap* pRightTopCorner;
+    GpBitmap* pLeftBottomCorner;
+    GpBitmap* pRightBottomCorner;
+    GpBitmap* pTopBorder;
+    GpBitmap* pBottomBorder;
+    GpBitmap* pLeftBorder;
+    GpBitmap* pRightBorder;
+    GpBitmap* pNotFound;
+    GpBitmap* pStripComposite;
+    POINT ptStripPos;
+    BOOL bSavePos;
+    BOOL bRetrievingFeed;
+    BOOL bRetrievingStrip;
+    HANDLE hUpdateThread;
+    HANDLE hStripThread;
+    HWND hwndStrip;
+
+    // Kept by this implementation beyond the fields above.
+    // Raised while the instance stops its threads; the threads test it
+    // between their steps and give up early.
+    std::atomic<bool> bStopRequested;
+    // The token of this instance's GDI+ start-up; 0 when it failed.
+    UINT_PTR gdiplusToken;
+};
+
+// Window timer of the hourly update on the dock window.
+constexpr UINT_PTR UPDATE_TIMER_ID = 123239;
+constexpr UINT UPDATE_TIMER_PERIOD = 3600000;
+
+constexpr int MAX_CLASS_NAME = 100;
+
+// "ComicStrip" and the dock window's handle in decimal.
+void BuildStripClassName(WCHAR (&szClassName)[MAX_CLASS_NAME], HWND hwndDocklet);
+
+ATOM RegisterStripWindowClass(HINSTANCE hInstance, LPCWSTR szClassName);
+
+// Shows "<call> failed with error <code>: <system text>" for the calling
+// thread's last error.
+void ReportLastError(LPCWSTR szFunction);
+
+// Raises the stop flag and waits (serving the UI thread's queue) until the
+// strip-window thread and the update worker have finished; closes and clears
+// both handles. The flag stays raised: the caller lowers it if the instance
+// lives on.
+void StopInstanceThreads(_DOCKLET_STATE* lpData);
+
+// Empties the lists, deleting every record.
+void FreeProfiles(_DOCKLET_STATE* lpData);
+void FreeStrips(_DOCKLET_STATE* lpData);
+
+}  // namespace zandelle

@@ -1,0 +1,146 @@
+// Creating and tearing down a docklet instance.
+#include "core/docklet_state.h"
+#include "core/entry_guard.h"
+#include "core/entry_points.h"
+#include "core/host_interface.h"
+#include "presentation/strip_window.h"
+
+using namespace zandelle;
+
+namespace zandelle {
+
+void BuildStripClassName(WCHAR (&szClassName)[MAX_CLASS_NAME], HWND hwndDocklet) {
+    StringCchPrintfW(szClassName, MAX_CLASS_NAME, u"%s%d", u"ComicStrip", HandleToInt(hwndDocklet));
+}
+
+ATOM RegisterStripWindowClass(HINSTANCE hInstance, LPCWSTR szClassName) {
+    WNDCLASSEXW wcex{};
+    wcex.cbSize = sizeof(WNDCLASSEXW);
+    wcex.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wcex.lpfnWndProc = StripWindowProc;
+    wcex.cbClsExtra = 0;
+    wcex.cbWndExtra = 0;
+    wcex.hInstance = hInstance;
+    wcex.hIcon = nullptr;
+    wcex.hCursor = nullptr;
+    wcex.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(5));
+    wcex.lpszMenuName = nullptr;
+    wcex.lpszClassName = szClassName;
+    wcex.hIconSm = nullptr;
+    ATOM atom = RegisterClassExW(&wcex);
+    if (atom == 0) ReportLastError(u"RegisterClassEx");
+    return atom;
+}
+
+void DeleteProfile(_PROFILE_DATA* lpProfile) {
+    if (lpProfile == nullptr) return;
+    if (lpProfile->iProfileType == PROFILE_TYPE_RSS)
+        delete static_cast<_RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
+    else if (lpProfile->iProfileType == PROFILE_TYPE_GOCOMICS)
+        delete static_cast<_GOCOMICS_PROFILE_DATA*>(lpProfile->lpProfileData);
+    lpProfile->lpProfileData = nullptr;
+    delete lpProfile;
+}
+
+void FreeProfiles(_DOCKLET_STATE* lpData) {
+    // The count is bounded by the list as well as by iProfiles, should the
+    // two ever disagree.
+    const unsigned n = std::min(static_cast<unsigned>(std::max(lpData->iProfiles, 0)), lpData->profiles.Count());
+    for (unsigned i = 0; i < n; ++i) {
+        _PROFILE_DATA*& slot = lpData->profiles.Item(i);
+        if (slot != nullptr) {
+            DeleteProfile(slot);
+            slot = nullptr;
+        }
+    }
+    lpData->profiles.Reset();
+    lpData->iProfiles = 0;
+}
+
+void FreeStrips(_DOCKLET_STATE* lpData) {
+    for (unsigned i = 0; i < lpData->strips.Count(); ++i) {
+        _COMIC_DATA*& slot = lpData->strips.Item(i);
+        delete slot;
+        slot = nullptr;
+    }
+    lpData->strips.Reset();
+}
+
+void StopInstanceThreads(_DOCKLET_STATE* lpData) {
+    lpData->bStopRequested = true;
+    // The strip thread first: it may be waiting for a window call that only
+    // the UI thread can serve, which the pumping wait does.
+    for (HANDLE* phThread : {&lpData->hStripThread, &lpData->hUpdateThread}) {
+        if (*phThread == nullptr) continue;
+        PumpingWaitForThread(*phThread, INFINITE);
+        CloseHandle(*phThread);
+        *phThread = nullptr;
+    }
+}
+
+}  // namespace zandelle
+
+extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const char* szIni, const char* szIniGroup) {
+    (void)szIni;
+    (void)szIniGroup;
+    return GuardEntry(u"OnCreate", static_cast<_DOCKLET_STATE*>(nullptr), [&] {
+        // Value-initialised: every field zero, the two lists each with their
+        // first block of 128 slots.
+        auto* lpData = new _DOCKLET_STATE{};
+        try {
+            lpData->ptStripPos = POINT{0, 0};
+            // No strip and no profile is selected yet (zero would name a
+            // slot of an empty list).
+            lpData->iCurrentStrip = -1;
+            lpData->iCurrentProfile = -1;
+
+            lpData->hwndDocklet = hwndDocklet;
+            lpData->hInstance = hInstance;
+            lpData->hwndStrip = nullptr;
+            lpData->bRetrievingFeed = FALSE;
+            lpData->bRetrievingStrip = FALSE;
+
+            WCHAR szClassName[MAX_CLASS_NAME];
+            BuildStripClassName(szClassName, hwndDocklet);
+            RegisterStripWindowClass(hInstance, szClassName);
+
+            GdiplusStartupInput input;
+            input.GdiplusVersion = 1;
+            input.DebugEventCallback = nullptr;
+            input.SuppressBackgroundThread = FALSE;
+            input.SuppressExternalCodecs = FALSE;
+            GpStatus status = GdiplusStartup(&lpData->gdiplusToken, &input, nullptr);
+            if (status != Ok) {
+                lpData->gdiplusToken = 0;
+                char szLabel[300];
+                StringCchPrintfA(szLabel, 300, "Error: GdiplusStartup, %d", static_cast<int>(status));
+                DockletSetLabel(hwndDocklet, szLabel);
+            }
+        } catch (...) {
+            // Half-built: undo what was done so far, then report.
+            OnDestroy(lpData, hwndDocklet);
+            throw;
+        }
+        return lpData;
+    });
+}
+
+extern "C" void OnDestroy(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
+    if (lpData == nullptr) return;
+    if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
+    StopInstanceThreads(lpData);
+
+    FreeProfiles(lpData);
+    FreeStrips(lpData);
+
+    if (lpData->gdiplusToken != 0) GdiplusShutdown(lpData->gdiplusToken);
+    lpData->gdiplusToken = 0;
+
+    WCHAR szClassName[MAX_CLASS_NAME];
+    BuildStripClassName(szClassName, hwndDocklet);
+    UnregisterClassW(szClassName, lpData->hInstance);
+
+    lpData->profiles.FreeBlock();
+    lpData->strips.FreeBlock();
+    delete lpData;
+}

@@ -1,0 +1,16 @@
+// The platform layer as the docklet sees it: the Windows-shaped calls under
+// their Windows names, with no Qt, curl, libxml2 or Boost header in sight.
+#pragma once
+
+#include "platform/error.h"
+#include "platform/gdiplus.h"
+#include "platform/message_box.h"
+#include "platform/module.h"
+#include "platform/text.h"
+#include "platform/threads.h"
+#include "platform/windows.h"
+#include "platform/wintypes.h"
+
+namespace zandelle {
+using namespace platform;
+}  // namespace zandelle

@@ -1,0 +1,108 @@
+// The dock: the docklet library it loaded, one icon per docklet instance,
+// and the state the host functions read and write.
+#pragma once
+
+#include <QImage>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dock_abi.h"
+#include "platform/wintypes.h"
+
+class IconWidget;
+class QWidget;
+
+struct DockletLibrary {
+    void* handle = nullptr;
+    PFN_OnCreate OnCreate = nullptr;
+    PFN_OnSave OnSave = nullptr;
+    PFN_OnDestroy OnDestroy = nullptr;
+    PFN_OnGetInformation OnGetInformation = nullptr;
+    PFN_OnExportFiles OnExportFiles = nullptr;
+    PFN_OnMouse OnLeftButtonClick = nullptr;
+    PFN_OnMouse OnDoubleClick = nullptr;
+    PFN_OnMouse OnLeftButtonHeld = nullptr;
+    PFN_OnMouse OnRightButtonClick = nullptr;
+    PFN_OnConfigure OnConfigure = nullptr;
+    PFN_OnAbout OnAbout = nullptr;
+    PFN_OnProcessMessage OnProcessMessage = nullptr;
+
+    // Loads the library and resolves its entry points; on failure returns
+    // false with a reason.
+    bool Load(const std::string& path, std::string* error);
+};
+
+struct DockletIcon {
+    int number = 0;  // 1-based, as the automation script addresses it
+    std::string group;
+    platform::HWND hwnd = nullptr;
+    void* instance = nullptr;
+    std::string label;
+    std::string imageFile;
+    QImage image;    // the icon loaded from imageFile
+    QImage overlay;  // the dock's own copy of the overlay
+    bool mouseLocked = false;
+    IconWidget* widget = nullptr;
+};
+
+struct DockOptions {
+    std::string iniFile;
+    std::vector<std::string> groups;
+    bool newDocklet = false;
+    std::string dockletPath;
+    bool offscreen = false;
+    bool trace = false;
+    bool noLaunch = false;
+    std::optional<std::string> script;
+};
+
+class Dock {
+public:
+    static Dock& Get();
+
+    // Creates the dock window and one instance per group. False when the
+    // docklet could not be loaded or an instance not created.
+    bool Start(const DockOptions& options, std::string* error);
+    // Saves (if asked) and destroys every instance, then closes the window.
+    void Stop(bool save);
+    bool Stopped() const { return stopped_; }
+
+    DockletIcon* Find(platform::HWND hwnd);
+    DockletIcon* Icon(int number);
+    const std::vector<std::unique_ptr<DockletIcon>>& Icons() const { return icons_; }
+    const DockletLibrary& Library() const { return lib_; }
+    const DockOptions& Options() const { return options_; }
+
+    // "<root>/": the folder of the dock program, and the docklet's folder
+    // relative to it.
+    const std::string& RootFolder() const { return root_; }
+    static constexpr const char* kRelativeFolder = "./docklets/zandelle/";
+    // An image path as the dock resolves it: absolute stays, anything else
+    // is taken relative to the root folder.
+    std::string ResolvePath(const std::string& path) const;
+
+    // One line on standard output, whole, from any thread.
+    void Print(const std::string& line);
+    void Trace(const std::string& line) {
+        if (options_.trace) Print(line);
+    }
+    void Repaint(DockletIcon* icon);
+
+    // Saves one instance into an INI file and group; creates the folder.
+    void Save(DockletIcon* icon, const std::string& iniFile, const std::string& group);
+
+private:
+    DockOptions options_;
+    DockletLibrary lib_;
+    std::string root_;
+    std::vector<std::unique_ptr<DockletIcon>> icons_;
+    QWidget* window_ = nullptr;
+    std::mutex printMutex_;
+    bool stopped_ = false;
+};
+
+std::string Quoted(const std::string& s);

@@ -1,0 +1,154 @@
+// zandelle-dock: a small dock that loads the Zandelle docklet, shows one icon
+// per docklet instance and offers the docklet the dock's host functions.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "host/dock.h"
+#include "host/script.h"
+#include "platform/ui_thread.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.1.0.1";
+
+const char* kUsage =
+    "Usage: zandelle-dock [OPTION]...\n"
+    "A small dock that shows the Zandelle docklet: a daily comic strip on your desktop.\n"
+    "\n"
+    "  --ini FILE       the dock's settings file\n"
+    "                   (default: $XDG_CONFIG_HOME/zandelle-dock/dock.ini)\n"
+    "  --group NAME     one docklet instance with the settings of group NAME;\n"
+    "                   repeat for more instances (default: Docklet1)\n"
+    "  --new            create the docklets as new ones, with built-in settings\n"
+    "  --docklet LIB    the docklet library to load\n"
+    "                   (default: docklets/zandelle/libzandelle_docklet.so next to the dock)\n"
+    "  --offscreen      run without a display\n"
+    "  --trace          print one line for every host function the docklet calls\n"
+    "  --no-launch      print 'open: URL' instead of opening links\n"
+    "  --script FILE    run the automation commands in FILE ('-' for standard input)\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Quitting (closing the dock window, Ctrl-C, SIGTERM) saves every docklet's settings.\n";
+
+std::string DefaultIni() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg != nullptr && xdg[0] == '/') base = xdg;
+    else base = std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") + "/.config";
+    return base + "/zandelle-dock/dock.ini";
+}
+
+int gSignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &c, 1);
+}
+
+// Returns -1 to go on, else the exit code.
+int ParseArguments(int argc, char** argv, DockOptions* options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                std::cerr << "zandelle-dock: " << arg << " needs a value\n";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "zandelle-dock " << kVersion << "\n";
+            return 0;
+        } else if (arg == "--ini") {
+            if (!value(&options->iniFile)) return 2;
+        } else if (arg == "--group") {
+            if (!value(&v)) return 2;
+            options->groups.push_back(v);
+        } else if (arg == "--new") {
+            options->newDocklet = true;
+        } else if (arg == "--docklet") {
+            if (!value(&options->dockletPath)) return 2;
+        } else if (arg == "--offscreen") {
+            options->offscreen = true;
+        } else if (arg == "--trace") {
+            options->trace = true;
+        } else if (arg == "--no-launch") {
+            options->noLaunch = true;
+        } else if (arg == "--script") {
+            if (!value(&v)) return 2;
+            options->script = v;
+        } else {
+            std::cerr << "zandelle-dock: unknown option " << arg << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (options->iniFile.empty()) options->iniFile = DefaultIni();
+    if (options->groups.empty()) options->groups.push_back("Docklet1");
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DockOptions options;
+    if (int code = ParseArguments(argc, argv, &options); code >= 0) return code;
+
+    if (options.offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("zandelle-dock"));
+    app.setQuitOnLastWindowClosed(false);
+    platform::InitializeUiThread();
+
+    Dock& dock = Dock::Get();
+    std::string error;
+    if (!dock.Start(options, &error)) {
+        std::cerr << "zandelle-dock: " << error << "\n";
+        if (options.script) std::cout << "error: " << error << std::endl;
+        dock.Stop(false);
+        platform::ShutdownUiThread();
+        return 1;
+    }
+
+    // Ctrl-C and SIGTERM quit as the window does, with the settings saved.
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) == 0) {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+    }
+    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        char c;
+        [[maybe_unused]] ssize_t n = read(gSignalPipe[0], &c, 1);
+        dock.Stop(true);
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [&] {
+        dock.Stop(true);
+        QCoreApplication::exit(0);
+    });
+
+    std::unique_ptr<ScriptRunner> runner;
+    if (options.script) {
+        runner = std::make_unique<ScriptRunner>(*options.script);
+        runner->Start();
+    }
+    int code = app.exec();
+    dock.Stop(true);  // a no-op when the dock was already stopped
+    platform::ShutdownUiThread();
+    return code;
+}

@@ -1,0 +1,363 @@
+#include "host/script.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "host/dock.h"
+#include "platform/automation.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "platform/threads.h"
+#include "platform/windows.h"
+
+using namespace platform;
+
+namespace {
+
+// Answers queued by the script, taken in order by the modals as they come.
+std::deque<std::string> gAnswers;      // ok, cancel, yes, no
+std::deque<std::string> gFileAnswers;  // a path, or "cancel"
+std::deque<std::string> gMenuAnswers;  // a command number, or "dismiss"
+bool gAnswerError = false;
+
+std::string OneLine(std::u16string_view text) {
+    std::string s = Utf16ToUtf8(text);
+    std::string out;
+    for (char c : s) {
+        if (c == '\r') continue;
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+int AnswerId(const std::string& word) {
+    if (word == "ok") return IDOK;
+    if (word == "cancel") return IDCANCEL;
+    if (word == "yes") return IDYES;
+    if (word == "no") return IDNO;
+    return 0;
+}
+
+const char* BoolText(BOOL b) { return b ? "TRUE" : "FALSE"; }
+
+std::vector<std::string> Split(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool ParseInt(const std::string& s, long long* out) {
+    if (s.empty()) return false;
+    std::size_t used = 0;
+    try {
+        *out = std::stoll(s, &used, 0);
+    } catch (...) {
+        return false;
+    }
+    return used == s.size();
+}
+
+// What follows the command word, with its surrounding blanks removed.
+std::string RestOfLine(const std::string& line, const std::string& word) {
+    std::size_t at = line.find(word);
+    std::string rest = line.substr(at + word.size());
+    std::size_t b = rest.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    std::size_t e = rest.find_last_not_of(" \t\r");
+    return rest.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(std::string source) : source_(std::move(source)) {}
+
+ScriptRunner::~ScriptRunner() { delete waitTimer_; }
+
+void ScriptRunner::InstallResponders() {
+    SetMessageBoxResponder([](std::u16string_view caption, std::u16string_view text, UINT type) {
+        Dock::Get().Print("messagebox: " + OneLine(caption) + " | " + OneLine(text));
+        int answer = MessageBoxDefaultButton(type);
+        if (!gAnswers.empty()) {
+            std::string word = gAnswers.front();
+            gAnswers.pop_front();
+            int id = AnswerId(word);
+            int buttons[3];
+            int count = MessageBoxButtons(type, buttons);
+            bool fits = false;
+            for (int i = 0; i < count; ++i) fits = fits || buttons[i] == id;
+            if (fits) {
+                answer = id;
+            } else {
+                Dock::Get().Print("error: answer " + word + " fits no button of this message box");
+                gAnswerError = true;
+            }
+        }
+        return answer;
+    });
+    SetFileDialogResponder([](const FileDialogRequest& request) -> std::optional<std::u16string> {
+        Dock::Get().Print("filedialog: " + OneLine(request.title) + " | " + OneLine(request.initialPath));
+        if (gFileAnswers.empty()) return std::nullopt;
+        std::string answer = gFileAnswers.front();
+        gFileAnswers.pop_front();
+        if (answer == "cancel") return std::nullopt;
+        return Utf8ToUtf16(answer);
+    });
+    SetPopupMenuResponder([](const std::vector<PopupMenuEntry>&) -> UINT {
+        if (gMenuAnswers.empty()) return 0;
+        std::string answer = gMenuAnswers.front();
+        gMenuAnswers.pop_front();
+        long long id = 0;
+        if (answer == "dismiss" || !ParseInt(answer, &id)) return 0;
+        return static_cast<UINT>(id);
+    });
+}
+
+void ScriptRunner::Start() {
+    InstallResponders();
+    waitTimer_ = new QTimer;
+    waitTimer_->setSingleShot(true);
+    // Lines are read on a thread of their own, so a script fed slowly on
+    // standard input never stalls the event loop.
+    std::string source = source_;
+    std::thread([this, source] {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (source != "-") {
+            file.open(source);
+            if (!file) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [this, source] {
+                    Fail("cannot read script " + source);
+                    EndOfInput();
+                }, Qt::QueuedConnection);
+                return;
+            }
+            in = &file;
+        }
+        for (std::string line; std::getline(*in, line);)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [this, line] { Enqueue(line); },
+                                      Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { EndOfInput(); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void ScriptRunner::Enqueue(std::string line) {
+    lines_.push_back(std::move(line));
+    RunReady();
+}
+
+void ScriptRunner::EndOfInput() {
+    eof_ = true;
+    RunReady();
+}
+
+void ScriptRunner::RunReady() {
+    while (!waiting_ && !finished_ && !lines_.empty()) {
+        std::string line = lines_.front();
+        lines_.pop_front();
+        if (!Execute(line)) return;
+    }
+    // A script that ends without quitting quits as the dock does on a
+    // normal exit, with the settings saved.
+    if (!waiting_ && !finished_ && eof_ && lines_.empty()) Finish(true);
+}
+
+void ScriptRunner::Fail(const std::string& message) {
+    Dock::Get().Print("error: " + message);
+    failed_ = true;
+}
+
+void ScriptRunner::Finish(bool save) {
+    finished_ = true;
+    Dock::Get().Stop(save);
+    if (gAnswerError) failed_ = true;
+    QCoreApplication::exit(failed_ ? 1 : 0);
+}
+
+bool ScriptRunner::Execute(const std::string& rawLine) {
+    std::string line = rawLine;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') return true;
+    line = line.substr(first);
+
+    Dock& dock = Dock::Get();
+    int number = 1;
+    if (line[0] == '[') {
+        std::size_t close = line.find(']');
+        long long n = 0;
+        if (close == std::string::npos || !ParseInt(line.substr(1, close - 1), &n)) {
+            Fail("bad instance prefix: " + line);
+            return true;
+        }
+        number = static_cast<int>(n);
+        line = line.substr(close + 1);
+    }
+    std::vector<std::string> words = Split(line);
+    if (words.empty()) return true;
+    const std::string& cmd = words[0];
+    const DockletLibrary& lib = dock.Library();
+    DockletIcon* icon = dock.Icon(number);
+    if (icon == nullptr || icon->instance == nullptr) {
+        Fail("no docklet instance " + std::to_string(number));
+        return true;
+    }
+    auto mouse = [&](PFN_OnMouse fn) {
+        POINT pt{64, 64};
+        SIZE size{128, 128};
+        return fn ? fn(icon->instance, &pt, &size) : FALSE;
+    };
+    auto needArgs = [&](std::size_t n) {
+        if (words.size() >= n + 1) return true;
+        Fail(cmd + ": missing argument");
+        return false;
+    };
+
+    if (cmd == "info") {
+        char name[256] = {}, author[256] = {}, notes[2048] = {};
+        int version = 0;
+        if (lib.OnGetInformation) lib.OnGetInformation(name, author, &version, notes);
+        dock.Print(std::string("name: ") + name);
+        dock.Print(std::string("author: ") + author);
+        dock.Print("version: " + std::to_string(version));
+        dock.Print(std::string("notes: ") + notes);
+    } else if (cmd == "export") {
+        long long n = 0;
+        if (!needArgs(1)) return true;
+        if (!ParseInt(words[1], &n)) {
+            Fail("export: not a number: " + words[1]);
+            return true;
+        }
+        char path[261] = {};
+        BOOL more = lib.OnExportFiles ? lib.OnExportFiles(icon->instance, path, static_cast<int>(n)) : FALSE;
+        dock.Print("export " + words[1] + ": " + (more ? std::string("TRUE ") + path : std::string("FALSE")));
+    } else if (cmd == "click") {
+        dock.Print(std::string("click: ") + BoolText(mouse(lib.OnLeftButtonClick)));
+    } else if (cmd == "dblclick") {
+        dock.Print(std::string("dblclick: ") + BoolText(mouse(lib.OnDoubleClick)));
+    } else if (cmd == "hold") {
+        dock.Print(std::string("hold: ") + BoolText(mouse(lib.OnLeftButtonHeld)));
+    } else if (cmd == "rightclick") {
+        if (!needArgs(1)) return true;
+        long long id = 0;
+        if (words[1] != "dismiss" && !ParseInt(words[1], &id)) {
+            Fail("rightclick: expected a command number or dismiss: " + words[1]);
+            return true;
+        }
+        gMenuAnswers.push_back(words[1]);
+        BOOL result = mouse(lib.OnRightButtonClick);
+        // An answer the docklet's menu did not take must not answer a later one.
+        gMenuAnswers.clear();
+        dock.Print(std::string("rightclick: ") + BoolText(result));
+    } else if (cmd == "configure") {
+        if (lib.OnConfigure) lib.OnConfigure(icon->instance);
+        dock.Print("configure: done");
+    } else if (cmd == "about") {
+        if (lib.OnAbout) lib.OnAbout(icon->instance);
+        dock.Print("about: done");
+    } else if (cmd == "timer") {
+        long long id = 0;
+        if (!needArgs(1)) return true;
+        if (!ParseInt(words[1], &id) || id <= 0) {
+            Fail("timer: not a timer identifier: " + words[1]);
+            return true;
+        }
+        SendMessageW(icon->hwnd, WM_TIMER, static_cast<WPARAM>(id), 0);
+        dock.Print("timer: " + words[1]);
+    } else if (cmd == "save") {
+        std::string file = dock.Options().iniFile;
+        std::string group = icon->group;
+        if (words.size() == 3) {
+            file = words[1];
+            group = words[2];
+        } else if (words.size() != 1) {
+            Fail("save: expected no arguments or FILE GROUP");
+            return true;
+        }
+        dock.Save(icon, file, group);
+        dock.Print("save: " + file + " " + group);
+    } else if (cmd == "wait-idle") {
+        double seconds = 30;
+        if (words.size() > 1) {
+            try {
+                seconds = std::stod(words[1]);
+            } catch (...) {
+                Fail("wait-idle: not a number of seconds: " + words[1]);
+                return true;
+            }
+        }
+        const void* owner = icon->instance;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(
+                                                                      static_cast<long long>(seconds * 1000));
+        waiting_ = true;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [this, owner, deadline, seconds, poll] {
+            if (!AnyThreadRunning(owner)) {
+                Dock::Get().Print("wait-idle: idle");
+            } else if (std::chrono::steady_clock::now() >= deadline) {
+                Fail("wait-idle: threads still running after " + std::to_string(seconds) + " s");
+            } else {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            waiting_ = false;
+            auto keep = poll;  // the closure holds itself; let it go
+            *poll = nullptr;
+            QTimer::singleShot(0, [this] { RunReady(); });
+        };
+        QTimer::singleShot(0, *poll);
+        return false;
+    } else if (cmd == "sleep") {
+        long long ms = 0;
+        if (!needArgs(1)) return true;
+        if (!ParseInt(words[1], &ms) || ms < 0) {
+            Fail("sleep: not a number of milliseconds: " + words[1]);
+            return true;
+        }
+        waiting_ = true;
+        QTimer::singleShot(static_cast<int>(ms), [this, ms] {
+            Dock::Get().Print("sleep: " + std::to_string(ms));
+            waiting_ = false;
+            RunReady();
+        });
+        return false;
+    } else if (cmd == "answer") {
+        if (!needArgs(1)) return true;
+        if (AnswerId(words[1]) == 0) {
+            Fail("answer: expected ok, cancel, yes or no: " + words[1]);
+            return true;
+        }
+        gAnswers.push_back(words[1]);
+        dock.Print("answer: " + words[1]);
+    } else if (cmd == "file-dialog") {
+        std::string answer = RestOfLine(line, "file-dialog");
+        if (answer.empty()) {
+            Fail("file-dialog: expected a path or cancel");
+            return true;
+        }
+        gFileAnswers.push_back(answer);
+        dock.Print("file-dialog: " + answer);
+    } else if (cmd == "print") {
+        if (!needArgs(1)) return true;
+        if (words[1] == "label") {
+            dock.Print("label: " + icon->label);
+        } else {
+            Fail("print: unknown item: " + words[1]);
+        }
+    } else if (cmd == "quit" || cmd == "quit-nosave") {
+        dock.Print(cmd == "quit" ? "quit: saved" : "quit-nosave: done");
+        Finish(cmd == "quit");
+        return false;
+    } else {
+        Fail("unknown command: " + cmd);
+    }
+    return true;
+}

@@ -1,0 +1,40 @@
+// The dock's automation: a script of commands, one a line, run in order on
+// the UI thread while the event loop keeps running (so timers fire and the
+// docklet's threads are served). Every modal the docklet raises meanwhile is
+// printed and answered from the script's queued answers instead of waiting
+// for a person.
+#pragma once
+
+#include <deque>
+#include <string>
+
+class QTimer;
+
+class ScriptRunner {
+public:
+    // source: a file name, or "-" for standard input.
+    explicit ScriptRunner(std::string source);
+    ~ScriptRunner();
+    // Starts reading and running; the program quits when the script ends.
+    void Start();
+    bool Failed() const { return failed_; }
+
+private:
+    void Enqueue(std::string line);
+    void EndOfInput();
+    void RunReady();
+    // Runs one command; returns false when the runner must wait before the
+    // next (sleep, wait-idle).
+    bool Execute(const std::string& line);
+    void Fail(const std::string& message);
+    void InstallResponders();
+    void Finish(bool save);
+
+    std::string source_;
+    std::deque<std::string> lines_;
+    bool eof_ = false;
+    bool waiting_ = false;
+    bool failed_ = false;
+    bool finished_ = false;
+    QTimer* waitTimer_ = nullptr;
+};

@@ -1,0 +1,166 @@
+#include "platform/threads.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/error.h"
+
+namespace platform {
+
+namespace {
+
+struct ThreadRecord {
+    const void* owner = nullptr;
+    DWORD id = 0;
+    std::atomic<bool> finished{false};
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+struct ThreadTable {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::unordered_map<HANDLE, std::shared_ptr<ThreadRecord>> handles;
+    std::unordered_map<const void*, int> running;  // owner -> threads not yet returned
+    std::uintptr_t nextHandle = 0x20004;
+    DWORD nextId = 1000;
+};
+
+ThreadTable& T() {
+    static ThreadTable* t = new ThreadTable;
+    return *t;
+}
+
+thread_local DWORD tThreadId = 0;
+
+std::shared_ptr<ThreadRecord> Lookup(HANDLE h) {
+    ThreadTable& t = T();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.handles.find(h);
+    return it == t.handles.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter, DWORD,
+                    DWORD* lpThreadId) {
+    return CreateOwnedThread(lpParameter, lpStartAddress, lpParameter, lpThreadId);
+}
+
+HANDLE CreateOwnedThread(const void* owner, LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter,
+                         DWORD* lpThreadId) {
+    if (lpStartAddress == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    ThreadTable& t = T();
+    auto record = std::make_shared<ThreadRecord>();
+    record->owner = owner;
+    HANDLE handle;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        handle = reinterpret_cast<HANDLE>(t.nextHandle);
+        t.nextHandle += 4;
+        record->id = t.nextId++;
+        t.handles.emplace(handle, record);
+        ++t.running[owner];
+    }
+    try {
+        std::thread([record, lpStartAddress, lpParameter] {
+            tThreadId = record->id;
+            DWORD code = lpStartAddress(lpParameter);
+            ThreadTable& table = T();
+            {
+                std::lock_guard<std::mutex> lock(table.mutex);
+                record->exitCode = code;
+                record->finished = true;
+                if (--table.running[record->owner] == 0) table.running.erase(record->owner);
+            }
+            table.finished.notify_all();
+            NotifyUiWaiters();
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.handles.erase(handle);
+        if (--t.running[owner] == 0) t.running.erase(owner);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (lpThreadId != nullptr) *lpThreadId = record->id;
+    return handle;
+}
+
+bool AnyThreadRunning(const void* owner) { return RunningThreadCount(owner) > 0; }
+
+int RunningThreadCount(const void* owner) {
+    ThreadTable& t = T();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.running.find(owner);
+    return it == t.running.end() ? 0 : it->second;
+}
+
+DWORD WaitForSingleObject(HANDLE hThread, DWORD dwMilliseconds) {
+    std::shared_ptr<ThreadRecord> record = Lookup(hThread);
+    if (!record) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    ThreadTable& t = T();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    auto done = [&] { return record->finished.load(); };
+    if (dwMilliseconds == INFINITE) {
+        t.finished.wait(lock, done);
+        return WAIT_OBJECT_0;
+    }
+    return t.finished.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), done) ? WAIT_OBJECT_0
+                                                                                      : WAIT_TIMEOUT;
+}
+
+DWORD PumpingWaitForThread(HANDLE hThread, DWORD dwMilliseconds) {
+    std::shared_ptr<ThreadRecord> record = Lookup(hThread);
+    if (!record) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return PumpingWait([&] { return record->finished.load(); }, dwMilliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
+    std::shared_ptr<ThreadRecord> record = Lookup(hThread);
+    if (!record || lpExitCode == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(T().mutex);
+    *lpExitCode = record->finished ? record->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE h) {
+    ThreadTable& t = T();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (t.handles.erase(h) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetCurrentThreadId() {
+    if (tThreadId == 0) {
+        // Threads the layer did not start (the UI thread among them) get an
+        // identifier on first use.
+        ThreadTable& t = T();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        tThreadId = t.nextId++;
+    }
+    return tThreadId;
+}
+
+void Sleep(DWORD dwMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds)); }
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// Threads and waits.
+//
+// Every thread started here is tracked with an owner (an opaque pointer, the
+// docklet instance for the docklet's threads), so the dock and the tests can
+// ask whether any thread of an owner still runs. Stopping a thread is always
+// cooperative: its owner raises a flag of its own and waits with
+// PumpingWaitForThread, which serves the calls the thread carries to the UI
+// thread meanwhile, so the stop cannot deadlock. Nothing here kills a thread.
+#pragma once
+
+#include "platform/ui_thread.h"
+#include "platform/wintypes.h"
+
+namespace platform {
+
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD STILL_ACTIVE = 259;
+
+// CreateThread with the parameter as the thread's owner.
+ZP_EXPORT HANDLE CreateThread(void* lpThreadAttributes, std::size_t dwStackSize,
+                              LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter, DWORD dwCreationFlags,
+                              DWORD* lpThreadId);
+// The same with an explicit owner.
+ZP_EXPORT HANDLE CreateOwnedThread(const void* owner, LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter,
+                                   DWORD* lpThreadId);
+
+// Whether any thread of this owner has not yet returned from its routine.
+ZP_EXPORT bool AnyThreadRunning(const void* owner);
+ZP_EXPORT int RunningThreadCount(const void* owner);
+
+// A plain wait for the thread to finish: WAIT_OBJECT_0, WAIT_TIMEOUT, or
+// WAIT_FAILED for a handle that is not a thread.
+ZP_EXPORT DWORD WaitForSingleObject(HANDLE hThread, DWORD dwMilliseconds);
+// The same, serving carried calls while it waits when called on the UI
+// thread (see PumpingWait).
+ZP_EXPORT DWORD PumpingWaitForThread(HANDLE hThread, DWORD dwMilliseconds);
+
+ZP_EXPORT BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode);
+// Closing a handle does not stop the thread; the record goes when both the
+// handle is closed and the thread has finished.
+ZP_EXPORT BOOL CloseHandle(HANDLE h);
+
+ZP_EXPORT DWORD GetCurrentThreadId();
+ZP_EXPORT void Sleep(DWORD dwMilliseconds);
+
+}  // namespace platform

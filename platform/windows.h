@@ -1,0 +1,104 @@
+// Window classes, windows, messages, timers and window properties.
+//
+// A window here is a record with a class, a window procedure, properties and
+// timers, living on the UI thread. It may carry a Qt widget (the dock's icon,
+// a pop-up) attached through platform/qt_bridge.h; message routing does not
+// depend on one. Calls from a worker thread that act on a window are carried
+// to the UI thread and wait for it (see ui_thread.h). Handles are never
+// reused within a process, so a stale handle fails instead of reaching a
+// newer window.
+#pragma once
+
+#include "platform/wintypes.h"
+
+namespace platform {
+
+struct HICON__;
+struct HCURSOR__;
+struct HBRUSH__;
+using HICON = HICON__*;
+using HCURSOR = HCURSOR__*;
+using HBRUSH = HBRUSH__*;
+
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+
+constexpr DWORD WS_POPUP = 0x80000000u;
+constexpr DWORD WS_VISIBLE = 0x10000000u;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;
+constexpr DWORD WS_EX_LAYERED = 0x00080000u;
+
+struct WNDCLASSEXW {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+    HICON hIconSm;
+};
+
+struct CREATESTRUCTW {
+    void* lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCWSTR lpszName;
+    LPCWSTR lpszClass;
+    DWORD dwExStyle;
+};
+
+// Classes are keyed by module instance and name (names compare without
+// regard to case). A second registration of the same key fails with
+// ERROR_CLASS_ALREADY_EXISTS; unregistering fails with
+// ERROR_CLASS_DOES_NOT_EXIST for an unknown key and ERROR_CLASS_HAS_WINDOWS
+// while windows of the class exist.
+ZP_EXPORT ATOM RegisterClassExW(const WNDCLASSEXW* wc);
+ZP_EXPORT BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
+ZP_EXPORT BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, WNDCLASSEXW* wc);
+
+// WM_CREATE is sent with a CREATESTRUCTW; a result of -1 destroys the
+// window again and the call returns null.
+ZP_EXPORT HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x,
+                               int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                               void* lpParam);
+// Sends WM_DESTROY and WM_NCDESTROY, kills the window's timers and drops
+// its properties and handle.
+ZP_EXPORT BOOL DestroyWindow(HWND hwnd);
+ZP_EXPORT BOOL IsWindow(HWND hwnd);
+// WM_CLOSE destroys the window; every other message gives 0.
+ZP_EXPORT LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Synchronous: the window procedure has run when it returns. From another
+// thread the call is carried to the UI thread. An invalid handle gives 0
+// and ERROR_INVALID_WINDOW_HANDLE.
+ZP_EXPORT LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queued for the UI thread; delivered only if the window still exists then.
+ZP_EXPORT BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// WM_TIMER (wParam = the identifier) goes to the window procedure every
+// uElapse milliseconds while the UI thread runs its event loop. Setting an
+// identifier again restarts it with the new period. A timer set or killed
+// from a worker is carried to the UI thread. Returns the identifier, or 0
+// for an invalid window or a zero identifier.
+ZP_EXPORT UINT_PTR SetTimer(HWND hwnd, UINT_PTR nIDEvent, UINT uElapse, void* lpTimerFunc);
+ZP_EXPORT BOOL KillTimer(HWND hwnd, UINT_PTR uIDEvent);
+
+// Window properties; names compare without regard to case. Any thread.
+ZP_EXPORT BOOL SetPropW(HWND hwnd, LPCWSTR lpString, HANDLE hData);
+ZP_EXPORT HANDLE GetPropW(HWND hwnd, LPCWSTR lpString);
+ZP_EXPORT HANDLE RemovePropW(HWND hwnd, LPCWSTR lpString);
+
+}  // namespace platform

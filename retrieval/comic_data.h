@@ -1,0 +1,15 @@
+// One strip of the current profile's list.
+#pragma once
+
+#include "core/platform_api.h"
+
+namespace zandelle {
+
+struct _COMIC_DATA {
+    WCHAR szComicTitle[501];     // what menus and captions show
+    WCHAR szImageURL[2049];      // where the image is downloaded from
+    WCHAR szComicLink[2049];     // the web page a click on the strip opens
+    WCHAR szImageFileName[261];  // the name of the download file
+};
+
+}  // namespace zandelle

@@ -1,0 +1,61 @@
+// The host wrappers in a program that exports two of the eight functions.
+#include <gtest/gtest.h>
+
+#include "core/entry_points.h"
+#include "core/host_interface.h"
+#include "tests/core/fake_host.h"
+
+using namespace zandelle;
+
+namespace {
+HWND Dock() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x4242)); }
+}  // namespace
+
+TEST(HostInterface, PresentFunctionsAreCalledMissingOnesAreHarmless) {
+    gFakeHostCalls.clear();
+    DockletSetLabel(Dock(), "Zandelle");
+    ASSERT_EQ(gFakeHostCalls.size(), 1u);
+    EXPECT_EQ(gFakeHostCalls[0].hwnd, Dock());
+    EXPECT_EQ(gFakeHostCalls[0].text, "Zandelle");
+
+    char path[261] = "keep";
+    EXPECT_FALSE(DockletBrowseForImage(Dock(), path, "./docklets/zandelle/icons/"));
+    EXPECT_STREQ(path, "keep");
+    EXPECT_EQ(DockletLoadGDIPlusImage("/nonexistent.png"), nullptr);
+    DockletSetImageFile(Dock(), "/x.png");
+    DockletLockMouseEffect(Dock(), TRUE);
+    char root[261] = "";
+    DockletGetRootFolder(Dock(), root);
+    EXPECT_STREQ(root, "");
+
+    // Without the dock to take it, an overlay handed over is disposed of
+    // here (the sanitizer build sees a leak otherwise).
+    GpBitmap* overlay = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(4, 4, &overlay), Ok);
+    DockletSetImageOverlay(Dock(), AsImage(overlay), TRUE);
+    EXPECT_EQ(gFakeHostCalls.size(), 1u);
+}
+
+TEST(HostInterface, ExportNamesTheRelativeFolderAndTheImagesFolder) {
+    HWND dock = Dock();
+    _DOCKLET_STATE* lpData = OnCreate(dock, nullptr, nullptr, nullptr);
+    ASSERT_NE(lpData, nullptr);
+    lstrcpynW(lpData->szImagesFolder, u"icons", 270);
+    char out[261] = {};
+    EXPECT_TRUE(OnExportFiles(lpData, out, 0));
+    EXPECT_STREQ(out, "./docklets/zandelle/icons");
+    OnDestroy(lpData, dock);
+}
+
+TEST(HostInterface, FailedGraphicsStartupShowsInTheLabel) {
+    gFakeHostCalls.clear();
+    SetGdiplusStartupFailure(GdiplusNotInitialized);
+    _DOCKLET_STATE* lpData = OnCreate(Dock(), nullptr, nullptr, nullptr);
+    SetGdiplusStartupFailure(Ok);
+    ASSERT_NE(lpData, nullptr);
+    ASSERT_EQ(gFakeHostCalls.size(), 1u);
+    EXPECT_EQ(gFakeHostCalls[0].text, "Error: GdiplusStartup, 18");
+    const int tokens = GdiplusActiveTokens();
+    OnDestroy(lpData, Dock());
+    EXPECT_EQ(GdiplusActiveTokens(), tokens) << "a failed start-up is not shut down";
+}

@@ -1,0 +1,159 @@
+// The real dock program, driven by its automation script on the offscreen
+// platform.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+
+    bool Has(const std::string& line) const {
+        for (const auto& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    std::string Text() const {
+        std::string s;
+        for (const auto& l : lines) s += l + "\n";
+        return s;
+    }
+};
+
+class Dock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zandelle-e2e-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the dock with the script on standard input; stdout is kept.
+    Run RunDock(const std::string& args, const std::string& script) {
+        const fs::path scriptFile = dir_ / "script.txt";
+        std::ofstream(scriptFile) << script;
+        const std::string command = "XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' '" ZANDELLE_DOCK
+                                    "' --offscreen " + args + " --script - < '" + scriptFile.string() +
+                                    "' 2>'" + (dir_ / "stderr.txt").string() + "'";
+        Run run;
+        FILE* out = popen(command.c_str(), "r");
+        if (out == nullptr) return run;
+        std::string text;
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        int status = pclose(out);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+        return run;
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(Dock, InformationAndExportOfANewDocklet) {
+    Run run = RunDock("--new", "info\nexport 0\nexport 1\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.Has("name: Zandelle Docklet")) << run.Text();
+    EXPECT_TRUE(run.Has("version: 100")) << run.Text();
+    EXPECT_TRUE(run.Has("notes: A RSS Feed based Zandelle Docklet ObjectDock")) << run.Text();
+    bool exported = false;
+    for (const auto& l : run.lines) exported = exported || l.rfind("export 0: TRUE ./docklets/zandelle/", 0) == 0;
+    EXPECT_TRUE(exported) << run.Text();
+    EXPECT_TRUE(run.Has("export 1: FALSE")) << run.Text();
+    EXPECT_TRUE(run.Has("quit-nosave: done")) << run.Text();
+}
+
+TEST_F(Dock, EveryCommandAnswersWithOneLine) {
+    // Commands whose docklet side is still quiet must parse and answer.
+    const std::string script =
+        "# a comment\n"
+        "[2] click\n"
+        "dblclick\n"
+        "hold\n"
+        "rightclick dismiss\n"
+        "rightclick 5\n"
+        "configure\n"
+        "about\n"
+        "timer 123239\n"
+        "timer 1\n"
+        "answer ok\n"
+        "file-dialog /tmp/some file.ini\n"
+        "sleep 5\n"
+        "wait-idle 5\n"
+        "print label\n"
+        "quit-nosave\n";
+    Run run = RunDock("--new --group A --group B", script);
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    for (const char* line : {"click: FALSE", "dblclick: FALSE", "hold: FALSE", "rightclick: FALSE",
+                             "configure: done", "about: done", "timer: 123239", "timer: 1", "answer: ok",
+                             "file-dialog: /tmp/some file.ini", "sleep: 5", "wait-idle: idle", "label: ",
+                             "quit-nosave: done"})
+        EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Text();
+}
+
+TEST_F(Dock, FailingCommandsPrintAnErrorAndTheExitCodeSaysSo) {
+    struct Row {
+        const char* what;
+        const char* script;
+    } rows[] = {
+        {"an unknown command", "frobnicate\n"},
+        {"an instance that does not exist", "[3] click\n"},
+        {"a bad number", "export x\n"},
+        {"a bad answer", "answer maybe\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Run run = RunDock("--new", std::string(row.script) + "info\nquit-nosave\n");
+        EXPECT_NE(run.exitCode, 0) << run.Text();
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines[0].rfind("error: ", 0), 0u) << run.Text();
+        EXPECT_TRUE(run.Has("name: Zandelle Docklet")) << "the script goes on after an error\n" << run.Text();
+    }
+}
+
+TEST_F(Dock, TraceShowsHostFunctionCalls) {
+    Run run = RunDock("--new --trace", "export 0\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.Has("DockletGetRelativeFolder \"./docklets/zandelle/\"")) << run.Text();
+}
+
+TEST_F(Dock, SaveWithoutIniFolderCreatesIt) {
+    const std::string ini = (dir_ / "deep" / "er" / "dock.ini").string();
+    Run run = RunDock("--new --ini '" + ini + "'", "save\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.Has("save: " + ini + " Docklet1")) << run.Text();
+    EXPECT_TRUE(fs::is_directory(dir_ / "deep" / "er"));
+}
+
+TEST_F(Dock, HelpAndVersion) {
+    Run help = RunDock("--help", "");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.Text().find("--script FILE"), std::string::npos);
+    Run version = RunDock("--version", "");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.lines.at(0), "zandelle-dock 0.1.0.1");
+}
+
+TEST_F(Dock, MissingDockletLibraryFailsCleanly) {
+    Run run = RunDock("--new --docklet /nonexistent/libnothing.so", "info\n");
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0].rfind("error: cannot load docklet", 0), 0u) << run.Text();
+}
