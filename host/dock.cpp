@@ -1,5 +1,7 @@
 #include "host/dock.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -146,6 +148,15 @@ bool Dock::Start(const DockOptions& options, std::string* error) {
 
     window_ = new QWidget;
     window_->setWindowTitle(QStringLiteral("Zandelle Dock"));
+    // The dock's own menu, on its background (an icon's right click belongs
+    // to its docklet).
+    auto* quit = new QAction(QStringLiteral("Quit"), window_);
+    QObject::connect(quit, &QAction::triggered, [] {
+        Dock::Get().Stop(true);
+        QCoreApplication::exit(0);
+    });
+    window_->addAction(quit);
+    window_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* layout = new QHBoxLayout(window_);
     layout->setContentsMargins(8, 8, 8, 8);
 

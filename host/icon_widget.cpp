@@ -1,5 +1,6 @@
 #include "host/icon_widget.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,4 +70,10 @@ void IconWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     pressed_ = false;
     holdTimer_.stop();
     CallMouse(icon_, Dock::Get().Library().OnDoubleClick, e->position().toPoint());
+}
+
+void IconWidget::contextMenuEvent(QContextMenuEvent* e) {
+    // The right click went to the docklet on the press; the dock's own menu
+    // must not open over the docklet's.
+    e->accept();
 }
