@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct DockRun {
     int exitCode = -1;
     std::vector<std::string> lines;
 
@@ -43,13 +43,13 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the dock with the script on standard input; stdout is kept.
-    Run RunDock(const std::string& args, const std::string& script) {
+    DockRun RunDock(const std::string& args, const std::string& script) {
         const fs::path scriptFile = dir_ / "script.txt";
         std::ofstream(scriptFile) << script;
         const std::string command = "XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' '" ZANDELLE_DOCK
                                     "' --offscreen " + args + " --script - < '" + scriptFile.string() +
                                     "' 2>'" + (dir_ / "stderr.txt").string() + "'";
-        Run run;
+        DockRun run;
         FILE* out = popen(command.c_str(), "r");
         if (out == nullptr) return run;
         std::string text;
@@ -68,7 +68,7 @@ protected:
 }  // namespace
 
 TEST_F(Dock, InformationAndExportOfANewDocklet) {
-    Run run = RunDock("--new", "info\nexport 0\nexport 1\nquit-nosave\n");
+    DockRun run = RunDock("--new", "info\nexport 0\nexport 1\nquit-nosave\n");
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     EXPECT_TRUE(run.Has("name: Zandelle Docklet")) << run.Text();
     EXPECT_TRUE(run.Has("version: 100")) << run.Text();
@@ -99,7 +99,7 @@ TEST_F(Dock, EveryCommandAnswersWithOneLine) {
         "wait-idle 5\n"
         "print label\n"
         "quit-nosave\n";
-    Run run = RunDock("--new --group A --group B", script);
+    DockRun run = RunDock("--new --group A --group B", script);
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     for (const char* line : {"click: FALSE", "dblclick: FALSE", "hold: FALSE", "rightclick: FALSE",
                              "configure: done", "about: done", "timer: 123239", "timer: 1", "answer: ok",
@@ -120,7 +120,7 @@ TEST_F(Dock, FailingCommandsPrintAnErrorAndTheExitCodeSaysSo) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Run run = RunDock("--new", std::string(row.script) + "info\nquit-nosave\n");
+        DockRun run = RunDock("--new", std::string(row.script) + "info\nquit-nosave\n");
         EXPECT_NE(run.exitCode, 0) << run.Text();
         ASSERT_FALSE(run.lines.empty());
         EXPECT_EQ(run.lines[0].rfind("error: ", 0), 0u) << run.Text();
@@ -129,30 +129,30 @@ TEST_F(Dock, FailingCommandsPrintAnErrorAndTheExitCodeSaysSo) {
 }
 
 TEST_F(Dock, TraceShowsHostFunctionCalls) {
-    Run run = RunDock("--new --trace", "export 0\nquit-nosave\n");
+    DockRun run = RunDock("--new --trace", "export 0\nquit-nosave\n");
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     EXPECT_TRUE(run.Has("DockletGetRelativeFolder \"./docklets/zandelle/\"")) << run.Text();
 }
 
 TEST_F(Dock, SaveWithoutIniFolderCreatesIt) {
     const std::string ini = (dir_ / "deep" / "er" / "dock.ini").string();
-    Run run = RunDock("--new --ini '" + ini + "'", "save\nquit-nosave\n");
+    DockRun run = RunDock("--new --ini '" + ini + "'", "save\nquit-nosave\n");
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     EXPECT_TRUE(run.Has("save: " + ini + " Docklet1")) << run.Text();
     EXPECT_TRUE(fs::is_directory(dir_ / "deep" / "er"));
 }
 
 TEST_F(Dock, HelpAndVersion) {
-    Run help = RunDock("--help", "");
+    DockRun help = RunDock("--help", "");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.Text().find("--script FILE"), std::string::npos);
-    Run version = RunDock("--version", "");
+    DockRun version = RunDock("--version", "");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.lines.at(0), "zandelle-dock 0.1.0.1");
 }
 
 TEST_F(Dock, MissingDockletLibraryFailsCleanly) {
-    Run run = RunDock("--new --docklet /nonexistent/libnothing.so", "info\n");
+    DockRun run = RunDock("--new --docklet /nonexistent/libnothing.so", "info\n");
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines[0].rfind("error: cannot load docklet", 0), 0u) << run.Text();

@@ -96,7 +96,9 @@ TEST(WindowClasses, RegistrationRules) {
         SetLastError(0);
         ATOM atom = Register(row.name, row.module);
         EXPECT_EQ(atom != 0, row.registers);
-        if (!row.registers) EXPECT_EQ(GetLastError(), row.error);
+        if (!row.registers) {
+            EXPECT_EQ(GetLastError(), row.error);
+        }
     }
     EXPECT_TRUE(UnregisterClassW(u"comicstrip42", Module(1)));
     EXPECT_FALSE(UnregisterClassW(u"ComicStrip42", Module(1)));
