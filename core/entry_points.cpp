@@ -9,13 +9,6 @@
 
 using namespace zandelle;
 
-extern "C" void OnSave(_DOCKLET_STATE* lpData, const char* szIni, const char* szIniGroup, BOOL bIsForExport) {
-    (void)lpData;
-    (void)szIni;
-    (void)szIniGroup;
-    (void)bIsForExport;
-}
-
 extern "C" void OnGetInformation(char* szName, char* szAuthor, int* iVersion, char* szNotes) {
     if (szName != nullptr) lstrcpynA(szName, DOCKLET_NAME, 256);
     if (szAuthor != nullptr) lstrcpynA(szAuthor, DOCKLET_AUTHOR, 256);

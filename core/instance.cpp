@@ -3,6 +3,7 @@
 #include "core/entry_guard.h"
 #include "core/entry_points.h"
 #include "core/host_interface.h"
+#include "core/settings_store.h"
 #include "presentation/strip_window.h"
 
 using namespace zandelle;
@@ -81,8 +82,6 @@ void StopInstanceThreads(_DOCKLET_STATE* lpData) {
 }  // namespace zandelle
 
 extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const char* szIni, const char* szIniGroup) {
-    (void)szIni;
-    (void)szIniGroup;
     return GuardEntry(u"OnCreate", static_cast<_DOCKLET_STATE*>(nullptr), [&] {
         // Value-initialised: every field zero, the two lists each with their
         // first block of 128 slots.
@@ -103,6 +102,8 @@ extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const
             WCHAR szClassName[MAX_CLASS_NAME];
             BuildStripClassName(szClassName, hwndDocklet);
             RegisterStripWindowClass(hInstance, szClassName);
+
+            LoadSettings(lpData, szIni, szIniGroup);
 
             GdiplusStartupInput input;
             input.GdiplusVersion = 1;

@@ -2,8 +2,10 @@
 // their Windows names, with no Qt, curl, libxml2 or Boost header in sight.
 #pragma once
 
+#include "platform/common_dialogs.h"
 #include "platform/error.h"
 #include "platform/gdiplus.h"
+#include "platform/ini.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/text.h"

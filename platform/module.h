@@ -16,4 +16,10 @@ ZP_EXPORT HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 // The exported symbol of that name, or null with ERROR_PROC_NOT_FOUND.
 ZP_EXPORT FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName);
 
+// With a null module: the full path of the running program (this platform's
+// /proc/self/exe). Copies at most nSize - 1 characters; a longer path is cut,
+// terminated, and ERROR_INSUFFICIENT_BUFFER is set, as on Windows. Returns the
+// characters copied, 0 on failure. Named modules are not offered.
+ZP_EXPORT DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
 }  // namespace platform

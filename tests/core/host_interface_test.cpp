@@ -53,8 +53,10 @@ TEST(HostInterface, FailedGraphicsStartupShowsInTheLabel) {
     _DOCKLET_STATE* lpData = OnCreate(Dock(), nullptr, nullptr, nullptr);
     SetGdiplusStartupFailure(Ok);
     ASSERT_NE(lpData, nullptr);
-    ASSERT_EQ(gFakeHostCalls.size(), 1u);
-    EXPECT_EQ(gFakeHostCalls[0].text, "Error: GdiplusStartup, 18");
+    // A new docklet's loader names it first; the failure replaces that.
+    ASSERT_EQ(gFakeHostCalls.size(), 2u);
+    EXPECT_EQ(gFakeHostCalls[0].text, "Zandelle");
+    EXPECT_EQ(gFakeHostCalls[1].text, "Error: GdiplusStartup, 18");
     const int tokens = GdiplusActiveTokens();
     OnDestroy(lpData, Dock());
     EXPECT_EQ(GdiplusActiveTokens(), tokens) << "a failed start-up is not shut down";

@@ -103,7 +103,7 @@ TEST_F(Dock, EveryCommandAnswersWithOneLine) {
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     for (const char* line : {"click: FALSE", "dblclick: FALSE", "hold: FALSE", "rightclick: FALSE",
                              "configure: done", "about: done", "timer: 123239", "timer: 1", "answer: ok",
-                             "file-dialog: /tmp/some file.ini", "sleep: 5", "wait-idle: idle", "label: ",
+                             "file-dialog: /tmp/some file.ini", "sleep: 5", "wait-idle: idle", "label: Zandelle",
                              "quit-nosave: done"})
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Text();
 }
