@@ -12,3 +12,10 @@ extern "C" __attribute__((visibility("default"))) void DockletGetRelativeFolder(
     folder.copy(szFolder, folder.size());
     szFolder[folder.size()] = 0;
 }
+
+extern "C" __attribute__((visibility("default"))) void DockletGetRootFolder(platform::HWND hwnd, char* szFolder) {
+    gFakeHostCalls.push_back({hwnd, "DockletGetRootFolder", ""});
+    std::string folder = "/opt/dock/";
+    folder.copy(szFolder, folder.size());
+    szFolder[folder.size()] = 0;
+}

@@ -1,4 +1,4 @@
-// The host wrappers in a program that exports two of the eight functions.
+// The host wrappers in a program that exports three of the eight functions.
 #include <gtest/gtest.h>
 
 #include "core/entry_points.h"
@@ -24,9 +24,6 @@ TEST(HostInterface, PresentFunctionsAreCalledMissingOnesAreHarmless) {
     EXPECT_EQ(DockletLoadGDIPlusImage("/nonexistent.png"), nullptr);
     DockletSetImageFile(Dock(), "/x.png");
     DockletLockMouseEffect(Dock(), TRUE);
-    char root[261] = "";
-    DockletGetRootFolder(Dock(), root);
-    EXPECT_STREQ(root, "");
 
     // Without the dock to take it, an overlay handed over is disposed of
     // here (the sanitizer build sees a leak otherwise).

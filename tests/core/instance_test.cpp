@@ -1,6 +1,8 @@
 // The docklet's lifecycle in a program that offers no host function.
 #include <gtest/gtest.h>
 
+#include "tests/support/modal_guard.h"
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -39,7 +41,7 @@ protected:
             return IDOK;
         });
     }
-    void TearDown() override { SetMessageBoxResponder(nullptr); }
+    void TearDown() override { ResetModalResponders(); }
     HWND NewDockWindow() {
         return CreateWindowExW(0, u"TestDock", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     }

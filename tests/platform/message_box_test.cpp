@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/modal_guard.h"
+
 #include <atomic>
 #include <thread>
 
@@ -46,7 +48,7 @@ TEST(MessageBox, ResponderAnswersOnTheUiThreadEvenFromAWorker) {
     std::thread worker([&] { answer = MessageBoxW(nullptr, u"Delete it?", u"Zandelle Docklet", MB_YESNO); });
     EXPECT_TRUE(PumpingWait([&] { return answer.load() != 0; }, 10000));
     worker.join();
-    SetMessageBoxResponder(nullptr);
+    ResetModalResponders();
     EXPECT_EQ(answer.load(), IDNO);
     EXPECT_EQ(caption, u"Zandelle Docklet");
     EXPECT_EQ(text, u"Delete it?");
@@ -54,6 +56,7 @@ TEST(MessageBox, ResponderAnswersOnTheUiThreadEvenFromAWorker) {
 }
 
 TEST(MessageBox, RealBoxIsModalAndReportsTheButton) {
+    SetMessageBoxResponder(nullptr);
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -61,4 +64,5 @@ TEST(MessageBox, RealBoxIsModalAndReportsTheButton) {
         box->button(QMessageBox::Cancel)->click();
     });
     EXPECT_EQ(MessageBoxW(nullptr, u"text", u"Zandelle Docklet", MB_OKCANCEL), IDCANCEL);
+    ResetModalResponders();
 }

@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include "platform/ui_thread.h"
+#include "tests/support/modal_guard.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     platform::InitializeUiThread();
+    ResetModalResponders();
     int result = RUN_ALL_TESTS();
     platform::ShutdownUiThread();
     return result;

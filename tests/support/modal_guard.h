@@ -1,0 +1,22 @@
+// Test suites never show a real modal: one would wait for a person for ever.
+// Unless a test installs its own responder, a message box or file dialog
+// fails the running test and is answered at once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/automation.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+
+inline void ResetModalResponders() {
+    platform::SetMessageBoxResponder([](std::u16string_view caption, std::u16string_view text, platform::UINT type) {
+        ADD_FAILURE() << "unexpected message box: " << platform::Utf16ToUtf8(caption) << " | "
+                      << platform::Utf16ToUtf8(text);
+        return platform::MessageBoxDefaultButton(type);
+    });
+    platform::SetFileDialogResponder([](const platform::FileDialogRequest& r) -> std::optional<std::u16string> {
+        ADD_FAILURE() << "unexpected file dialog: " << platform::Utf16ToUtf8(r.title);
+        return std::nullopt;
+    });
+}
