@@ -174,6 +174,12 @@ void SaveSettings(_DOCKLET_STATE* lpData, const char* szIni, const char* szIniGr
     WCHAR szFile[260], szGroup[260];
     StringCchPrintfW(szFile, 260, u"%S", szIni);
     StringCchPrintfW(szGroup, 260, u"%S", szIniGroup);
+    // One replacement of the file for the whole save, not one per key.
+    struct Batch {
+        LPCWSTR szFile;
+        explicit Batch(LPCWSTR f) : szFile(f) { BeginProfileBatch(szFile); }
+        ~Batch() { EndProfileBatch(szFile); }
+    } batch(szFile);
     for (const SettingKey& k : kSettingKeys) {
         if (k.encoding == Encoding::Text)
             WritePrivateProfileStringW(szGroup, k.szKey, static_cast<WCHAR*>(k.field(*lpData)), szFile);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -558,7 +559,23 @@ Stamp StampOf(const struct stat& st) {
 struct CachedFile {
     Stamp stamp;
     std::unique_ptr<IniFile> file;
+    // Changed by a batch and not yet on the disk: the copy, not the disk, is
+    // the truth until the batch ends.
+    bool dirty = false;
 };
+
+// Batches open on this thread, by path, with their nesting depth.
+thread_local std::unordered_map<std::string, int> tBatches;
+
+bool InBatch(const std::string& path) {
+    auto it = tBatches.find(path);
+    return it != tBatches.end() && it->second > 0;
+}
+
+// Makes room for another file, keeping those with changes not yet written.
+void TrimCache(std::unordered_map<std::string, CachedFile>& files) {
+    for (auto it = files.begin(); it != files.end();) it = it->second.dirty ? std::next(it) : files.erase(it);
+}
 
 struct Cache {
     std::mutex mutex;
@@ -594,13 +611,14 @@ bool ReadAll(int fd, std::string& out) {
 // read, with `error` set (ERROR_FILE_NOT_FOUND when there is no file).
 // Called with the cache's mutex held.
 IniFile* Load(Cache& cache, const std::string& path, DWORD& error) {
+    auto it = cache.files.find(path);
+    if (it != cache.files.end() && it->second.dirty) return it->second.file.get();
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorForFile(errno);
         cache.files.erase(path);
         return nullptr;
     }
-    auto it = cache.files.find(path);
     if (it != cache.files.end() && it->second.stamp == StampOf(st)) return it->second.file.get();
 
     // The stamp is taken before the bytes are read: a writer that changes the
@@ -625,7 +643,7 @@ IniFile* Load(Cache& cache, const std::string& path, DWORD& error) {
         cache.files.erase(path);
         return nullptr;
     }
-    if (it == cache.files.end() && cache.files.size() >= kMaxCachedFiles) cache.files.clear();
+    if (it == cache.files.end() && cache.files.size() >= kMaxCachedFiles) TrimCache(cache.files);
     CachedFile& entry = cache.files[path];
     entry.stamp = StampOf(st);
     entry.file = IniFile::Parse(bytes);
@@ -815,6 +833,18 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         file->Set(WideView(lpAppName), WideView(lpKeyName), WideView(lpString));
     }
 
+    if (InBatch(path)) {
+        // The disk gets the whole batch at its end.
+        if (created) {
+            if (cache.files.size() >= kMaxCachedFiles) TrimCache(cache.files);
+            cache.files[path] = CachedFile{Stamp{}, std::move(created), true};
+        } else {
+            cache.files[path].dirty = true;
+        }
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+
     Stamp stamp;
     if (!ReplaceFile(WriteTarget(path), file->Serialize(), stamp)) {
         // A missing folder reads as ENOENT, for which Windows says "path".
@@ -823,11 +853,48 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
         return FALSE;
     }
     if (created) {
-        if (cache.files.size() >= kMaxCachedFiles) cache.files.clear();
+        if (cache.files.size() >= kMaxCachedFiles) TrimCache(cache.files);
         cache.files[path] = CachedFile{stamp, std::move(created)};
     } else {
         cache.files[path].stamp = stamp;
     }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+void BeginProfileBatch(LPCWSTR lpFileName) {
+    if (lpFileName != nullptr) ++tBatches[Utf16ToUtf8(WideView(lpFileName))];
+}
+
+BOOL EndProfileBatch(LPCWSTR lpFileName) {
+    if (lpFileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string path = Utf16ToUtf8(WideView(lpFileName));
+    auto batch = tBatches.find(path);
+    if (batch == tBatches.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (--batch->second > 0) return TRUE;
+    tBatches.erase(batch);
+
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto it = cache.files.find(path);
+    if (it == cache.files.end() || !it->second.dirty) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    Stamp stamp;
+    if (!ReplaceFile(WriteTarget(path), it->second.file->Serialize(), stamp)) {
+        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorForFile(errno));
+        cache.files.erase(it);  // the disk keeps the old file; so will the next read
+        return FALSE;
+    }
+    it->second.stamp = stamp;
+    it->second.dirty = false;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

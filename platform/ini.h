@@ -86,6 +86,16 @@ ZP_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, L
 ZP_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
                                           LPCWSTR lpFileName);
 
+// A batch of writes to one file, for a save of many keys: between the two
+// calls, writes to that file from this thread change the shared parsed copy
+// (which every reader sees at once) and reach the disk together, in one
+// atomic replacement, when the batch ends. Without a batch every write goes
+// to the disk before it returns, as above, which costs a flush per key.
+// Batches nest; EndProfileBatch returns FALSE (and the file on the disk is
+// the old one) when the final write fails.
+ZP_EXPORT void BeginProfileBatch(LPCWSTR lpFileName);
+ZP_EXPORT BOOL EndProfileBatch(LPCWSTR lpFileName);
+
 // Leading white space, an optional sign, decimal digits up to the first other
 // character; no digits gives 0, and a null pointer too. A number beyond the
 // range of int gives INT_MAX or INT_MIN, as the Microsoft run-time does.

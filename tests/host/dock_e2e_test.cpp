@@ -142,6 +142,40 @@ TEST_F(Dock, SaveWithoutIniFolderCreatesIt) {
     EXPECT_TRUE(fs::is_directory(dir_ / "deep" / "er"));
 }
 
+TEST_F(Dock, SaveCopiesTheDecodedSettingsIntoAnotherGroup) {
+    const fs::path ini = dir_ / "dock.ini";
+    std::ofstream(ini) << "[G]\nTitle=My strips\nDFontAlpha=300\nDBackgroundFrame=2\nProfiles=2\n"
+                          "CurrentProfile=1\nA0-ProfileType=2\nA0-Days=4\nA1-ProfileTitle=Feed\n";
+    const fs::path out = dir_ / "out.ini";
+    DockRun run = RunDock("--ini '" + ini.string() + "' --group G",
+                          "save " + out.string() + " G2\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    std::ifstream in(out);
+    std::vector<std::string> keys;
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find('=') != std::string::npos) keys.push_back(line.substr(0, line.find('=')));
+    ASSERT_GE(keys.size(), 46u) << text;
+    EXPECT_EQ(keys.front(), "Title");
+    EXPECT_EQ(keys[45], "CurrentProfile");
+    EXPECT_EQ(keys[46], "A0-ProfileType");
+    EXPECT_EQ(keys.back(), "A1-IconMenu");
+    for (const char* line : {"[G2]", "Title=My strips", "DFontAlpha=44", "DBackgroundFrame=0", "DFontSize=16",
+                             "Profiles=2", "CurrentProfile=1", "A0-ProfileType=2", "A0-Days=4",
+                             "A0-ProfileTitle=New RSS Feed Profile", "A1-ProfileType=1", "A1-ProfileTitle=Feed"})
+        EXPECT_NE(("\n" + text).find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(Dock, QuitSavesANewDockletIntoTheDefaultFile) {
+    DockRun run = RunDock("--new", "quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    std::ifstream in(dir_ / "config" / "zandelle-dock" / "dock.ini");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("[Docklet1]\nTitle=Zandelle\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nA0-ProfileTitle=Quillby Daily Strip\n"), std::string::npos) << text;
+}
+
 TEST_F(Dock, HelpAndVersion) {
     DockRun help = RunDock("--help", "");
     EXPECT_EQ(help.exitCode, 0);

@@ -482,6 +482,34 @@ TEST_F(Ini, ReadersOnOtherThreadsSeeWholeValuesWhileOneWrites) {
 // ---------------------------------------------------------------------------
 // Numbers
 
+TEST_F(Ini, BatchedWritesReachTheDiskTogetherAtTheEnd) {
+    Store("[S]\nkeep=1\n");
+    const std::u16string file = Widen(Path());
+    BeginProfileBatch(file.c_str());
+    EXPECT_TRUE(Put(u"S", u"a", u"1"));
+    EXPECT_TRUE(Put(u"T", u"b", u"2"));
+    EXPECT_EQ(Contents(), "[S]\nkeep=1\n") << "nothing on the disk before the batch ends";
+    EXPECT_EQ(Value(u"T", u"b"), u"2") << "readers see the batch's changes at once";
+    BeginProfileBatch(file.c_str());  // nested: only the outer end writes
+    EXPECT_TRUE(EndProfileBatch(file.c_str()));
+    EXPECT_EQ(Contents(), "[S]\nkeep=1\n");
+    EXPECT_TRUE(EndProfileBatch(file.c_str()));
+    EXPECT_EQ(Contents(), "[S]\nkeep=1\na=1\n[T]\nb=2\n");
+    EXPECT_EQ(Names().size(), 1u);
+    EXPECT_FALSE(EndProfileBatch(file.c_str())) << "no batch open";
+}
+
+TEST_F(Ini, BatchIntoAMissingFolderFailsAtItsEnd) {
+    const std::u16string file = Widen(Path("missing/settings.ini"));
+    BeginProfileBatch(file.c_str());
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", file.c_str()));
+    EXPECT_FALSE(EndProfileBatch(file.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    WCHAR value[8];
+    GetPrivateProfileStringW(u"S", u"k", u"gone", value, 8, file.c_str());
+    EXPECT_EQ(std::u16string(value), u"gone") << "the failed batch leaves no change behind";
+}
+
 TEST(Wtoi, DecodesAsTheRunTimeDoes) {
     struct Row {
         const char* what;
