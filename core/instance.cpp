@@ -44,10 +44,9 @@ void DeleteProfile(_PROFILE_DATA* lpProfile) {
 }
 
 void FreeProfiles(_DOCKLET_STATE* lpData) {
-    // The count is bounded by the list as well as by iProfiles, should the
-    // two ever disagree.
-    const unsigned n = std::min(static_cast<unsigned>(std::max(lpData->iProfiles, 0)), lpData->profiles.Count());
-    for (unsigned i = 0; i < n; ++i) {
+    // The list's own count, which iProfiles always equals: should the two
+    // ever disagree, no record is left behind.
+    for (unsigned i = 0; i < lpData->profiles.Count(); ++i) {
         _PROFILE_DATA*& slot = lpData->profiles.Item(i);
         if (slot != nullptr) {
             DeleteProfile(slot);

@@ -1,5 +1,8 @@
 #include "core/profiles.h"
 
+#include <algorithm>
+#include <new>
+
 #include "core/host_interface.h"
 #include "core/settings_store.h"
 

@@ -1,5 +1,7 @@
 #include "core/settings_store.h"
 
+#include <algorithm>
+
 #include "core/entry_guard.h"
 #include "core/entry_points.h"
 #include "core/host_interface.h"

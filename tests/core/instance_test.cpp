@@ -135,7 +135,7 @@ TEST_F(Instance, DestroyClosesTheStripWindowStopsThreadsAndFreesRecords) {
     lpData->profiles.Append(rss);
     lpData->profiles.Append(nullptr);
     lpData->profiles.Append(dated);
-    lpData->iProfiles = 3;
+    lpData->iProfiles = static_cast<int>(lpData->profiles.Count());
     for (int i = 0; i < 300; ++i) lpData->strips.Append(new _COMIC_DATA{});
 
     const void* owner = lpData;
