@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "core/dyn_array.h"
 #include "core/platform_api.h"
@@ -89,6 +90,10 @@ struct _DOCKLET_STATE {
     std::atomic<bool> bStopRequested;
     // The token of this instance's GDI+ start-up; 0 when it failed.
     UINT_PTR gdiplusToken;
+    // Guards strips and iCurrentStrip: the update worker holds it while it
+    // empties the list and while it appends a record (never across a
+    // network request); readers on any thread hold it while they read.
+    std::mutex stripsLock;
 };
 
 // Window timer of the hourly update on the dock window.
@@ -112,8 +117,11 @@ void ReportLastError(LPCWSTR szFunction);
 // lives on.
 void StopInstanceThreads(_DOCKLET_STATE* lpData);
 
-// Empties the lists, deleting every record.
+// Empties the lists, deleting every record (the strip list under its lock).
 void FreeProfiles(_DOCKLET_STATE* lpData);
 void FreeStrips(_DOCKLET_STATE* lpData);
+// Appends a strip record under the lock; the list then owns it. When the
+// list cannot grow the record is deleted and false returned.
+bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);
 
 }  // namespace zandelle

@@ -58,12 +58,24 @@ void FreeProfiles(_DOCKLET_STATE* lpData) {
 }
 
 void FreeStrips(_DOCKLET_STATE* lpData) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
     for (unsigned i = 0; i < lpData->strips.Count(); ++i) {
         _COMIC_DATA*& slot = lpData->strips.Item(i);
         delete slot;
         slot = nullptr;
     }
     lpData->strips.Reset();
+}
+
+bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    try {
+        lpData->strips.Append(lpStrip);
+        return true;
+    } catch (AeDynArray<_COMIC_DATA>::exception) {
+        delete lpStrip;
+        return false;
+    }
 }
 
 void StopInstanceThreads(_DOCKLET_STATE* lpData) {

@@ -2,16 +2,20 @@
 // their Windows names, with no Qt, curl, libxml2 or Boost header in sight.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/common_dialogs.h"
 #include "platform/error.h"
 #include "platform/gdiplus.h"
+#include "platform/http.h"
 #include "platform/ini.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/regex.h"
 #include "platform/text.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
 #include "platform/wintypes.h"
+#include "platform/xml.h"
 
 namespace zandelle {
 using namespace platform;

@@ -1,0 +1,108 @@
+// RSS retrieval of a 5,000-item feed served on 127.0.0.1, beside libxml2's
+// bare parse of the same document and, where it is installed, the Python
+// feedparser module parsing the same file.
+#include <benchmark/benchmark.h>
+
+#include <libxml/parser.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/profiles.h"
+#include "platform/message_box.h"
+#include "platform/automation.h"
+#include "retrieval/feed_retrieval.h"
+#include "tests/support/http_server.h"
+
+using namespace zandelle;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kItems = 5000;
+
+const std::string& Feed() {
+    static const std::string feed = [] {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+                        "<title>Benchmark strips</title><link>http://w.example/</link>\n";
+        for (int i = 0; i < kItems; ++i) {
+            const std::string n = std::to_string(i);
+            s += "<item><title>Strip number " + n + "</title><link>http://w.example/strips/" + n +
+                 "</link><guid>http://w.example/strips/" + n + "</guid><pubDate>Fri, 15 Mar 2024 00:00:00 GMT"
+                 "</pubDate><description><![CDATA[<p>Today's strip:</p><p><img src=\"http://i.example/strips/2024/"
+                 "strip" + n + ".gif?w=900&amp;h=300\" alt=\"Strip " + n + "\" /></p><p>Share it with friends.</p>]]>"
+                 "</description></item>\n";
+        }
+        return s + "</channel></rss>\n";
+    }();
+    return feed;
+}
+
+void BM_RetrieveFeedStrips(benchmark::State& state) {
+    testsupport::HttpTestServer server;
+    testsupport::Reply reply;
+    reply.body = Feed();
+    reply.headers = {{"Content-Type", "application/rss+xml; charset=UTF-8"}};
+    server.On("/feed", reply);
+    platform::SetMessageBoxResponder([](std::u16string_view, std::u16string_view, platform::UINT) { return 1; });
+
+    auto* lpData = new _DOCKLET_STATE{};
+    lpData->profiles.Append(CreateDefaultProfile());
+    lpData->iProfiles = 1;
+    lpData->iCurrentProfile = 0;
+    auto* rss = static_cast<_RSS_PROFILE_DATA*>(lpData->profiles.Item(0)->lpProfileData);
+    lstrcpynW(rss->szRssFeed, Utf8ToUtf16(server.Url("/feed")).c_str(), 2049);
+    for (auto _ : state) {
+        FreeStrips(lpData);
+        if (RetrieveFeedStrips(lpData) || lpData->strips.Count() != kItems) state.SkipWithError("retrieval failed");
+    }
+    state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+    FreeStrips(lpData);
+    FreeProfiles(lpData);
+    delete lpData;
+}
+BENCHMARK(BM_RetrieveFeedStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Libxml2BareParse(benchmark::State& state) {
+    const std::string& feed = Feed();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(feed.data(), static_cast<int>(feed.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Libxml2BareParse)->Unit(benchmark::kMillisecond);
+
+// The Python feedparser module (Debian's python3-feedparser, run by
+// /usr/bin/python3) on the same file; skipped when it is not installed.
+void BM_PythonFeedparser(benchmark::State& state) {
+    const fs::path file = fs::temp_directory_path() / ("zandelle-feed-bench-" + std::to_string(getpid()) + ".xml");
+    std::ofstream(file, std::ios::binary) << Feed();
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys, time, feedparser\n"
+        "data = open(sys.argv[1], \"rb\").read()\n"
+        "t = time.perf_counter(); d = feedparser.parse(data); t = time.perf_counter() - t\n"
+        "print(len(d.entries), t)' '" + file.string() + "' 2>/dev/null";
+    for (auto _ : state) {
+        std::unique_ptr<FILE, int (*)(FILE*)> out(popen(command.c_str(), "r"), pclose);
+        int entries = 0;
+        double seconds = 0;
+        if (!out || std::fscanf(out.get(), "%d %lf", &entries, &seconds) != 2 || entries != kItems) {
+            state.SkipWithError("python3-feedparser is not installed (scripts/bench installs it)");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+    fs::remove(file);
+}
+BENCHMARK(BM_PythonFeedparser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

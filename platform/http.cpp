@@ -1,0 +1,517 @@
+// HTTP GET over libcurl, and the decoding of a feed's bytes to UTF-16.
+//
+// libcurl does the protocol work; what lives here is the policy every
+// transfer shares (which schemes, how many redirects, how long a stall may
+// last, how big a body may grow) and the translation of libcurl's result into
+// the result code and stage the docklet reports. The stage cannot be read off
+// libcurl's code alone (a time-out or a receive error can happen anywhere), so
+// the callbacks follow the transfer's progress in Transfer::phase.
+#include "platform/http.h"
+
+#include <curl/curl.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// ---- the transfer ----
+
+void EnsureCurlInitialised() {
+    // curl_global_init is not safe to race; the first transfer on any thread
+    // does it for all.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
+           });
+}
+
+struct Transfer {
+    const HttpRequest& request;
+    HttpResponse& response;
+    // Where a failure now would have happened. Connect until the request is
+    // about to be sent, Headers until the blank line that ends the final
+    // response's headers, then Body.
+    HttpStage phase = HttpStage::Connect;
+    long currentStatus = 0;
+    bool currentHasLocation = false;
+    std::size_t received = 0;
+    bool sawHttps = false;
+    bool downgradeRefused = false;
+};
+
+struct PrerequestContext {
+    Transfer* transfer;
+    CURL* curl;
+};
+
+// Before each request, the first and every redirected one, once libcurl has
+// the connection. The redirect protocols stop an https address from leading
+// to http, but they are set once for the whole transfer, so a chain that
+// goes http -> https -> http would get through them; this catches it before
+// the request goes out in the clear.
+int OnPrerequest(void* user, char*, char*, int, int) {
+    auto* c = static_cast<PrerequestContext*>(user);
+    Transfer* t = c->transfer;
+    t->phase = HttpStage::Headers;
+    char* url = nullptr;
+    curl_easy_getinfo(c->curl, CURLINFO_EFFECTIVE_URL, &url);
+    bool https = url && StartsWithNoCase(url, "https:");
+    if (https) t->sawHttps = true;
+    if (!https && t->sawHttps) {
+        t->downgradeRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+// One call per header line, for every response on the way: the status line
+// starts a response, the blank line ends its headers. That blank line means
+// the final response's headers are complete unless the response was interim
+// (1xx) or a redirect libcurl goes on to follow.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (StartsWithNoCase(line, "HTTP/")) {
+        t->currentStatus = 0;
+        std::size_t sp = line.find(' ');
+        if (sp != std::string_view::npos)
+            std::from_chars(line.data() + sp + 1, line.data() + line.size(), t->currentStatus);
+        t->currentHasLocation = false;
+        t->phase = HttpStage::Headers;
+    } else if (StartsWithNoCase(line, "Location:")) {
+        t->currentHasLocation = true;
+    } else if (line == "\r\n" || line == "\n") {
+        bool interim = t->currentStatus / 100 == 1;
+        // libcurl follows a 3xx that names a Location, except 304, which is
+        // an answer in its own right.
+        bool followed = t->currentStatus / 100 == 3 && t->currentStatus != 304 && t->currentHasLocation;
+        if (followed)
+            t->phase = HttpStage::Connect;
+        else if (!interim)
+            t->phase = HttpStage::Body;
+    }
+    return size * count;
+}
+
+// The limit is counted here because CURLOPT_MAXFILESIZE only acts on a
+// Content-Length announced in advance: a chunked or close-delimited body
+// would otherwise grow without bound.
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    t->phase = HttpStage::Body;
+    if (n > t->request.maxBody - std::min(t->received, t->request.maxBody)) return 0;
+    t->received += n;
+    if (t->request.sink) return t->request.sink(data, n) ? n : 0;
+    t->response.body.append(data, n);
+    return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    return t->request.cancel && t->request.cancel->load() ? 1 : 0;
+}
+
+// Only an absolute http or https address with a host is worth a connection.
+// libcurl would guess "http://" for an address without a scheme; we refuse it
+// rather than guess what a mistyped address meant.
+std::optional<std::string> SchemeOf(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    std::optional<std::string> result;
+    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && *host != '\0') {
+        std::string s = scheme;
+        if (s == "http" || s == "https") result = s;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    return result;
+}
+
+void Fail(HttpResponse& r, HRESULT hr, HttpStage stage) {
+    r.hr = hr;
+    r.failedAt = stage;
+}
+
+void Classify(CURLcode code, const Transfer& t, HttpResponse& r) {
+    switch (code) {
+    case CURLE_OK:
+        return;
+    case CURLE_ABORTED_BY_CALLBACK:
+        if (t.downgradeRefused)
+            Fail(r, E_FAIL, HttpStage::Address);
+        else
+            Fail(r, E_ABORT, t.phase);
+        return;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // also a redirect to another scheme
+    case CURLE_URL_MALFORMAT:
+        Fail(r, E_FAIL, HttpStage::Address);
+        return;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        Fail(r, INET_E_RESOURCE_NOT_FOUND, HttpStage::Connect);
+        return;
+    case CURLE_COULDNT_CONNECT:
+        Fail(r, INET_E_CANNOT_CONNECT, HttpStage::Connect);
+        return;
+    case CURLE_OPERATION_TIMEDOUT:
+        Fail(r, INET_E_CONNECTION_TIMEOUT, t.phase);
+        return;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SEND_ERROR:
+        Fail(r, E_FAIL, HttpStage::Connect);
+        return;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_TOO_MANY_REDIRECTS:
+        Fail(r, E_FAIL, HttpStage::Headers);
+        return;
+    case CURLE_WRITE_ERROR:        // over the limit, or the sink said no
+    case CURLE_FILESIZE_EXCEEDED:  // over the limit by Content-Length
+    case CURLE_PARTIAL_FILE:       // the body ended before its length
+        Fail(r, E_FAIL, HttpStage::Body);
+        return;
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT:
+        Fail(r, E_FAIL, HttpStage::Setup);
+        return;
+    default:  // CURLE_RECV_ERROR and the rest: wherever the transfer was
+        Fail(r, E_FAIL, t.phase);
+        return;
+    }
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+bool Append(Slist& list, const std::string& line) {
+    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    if (!next) return false;
+    list.release();
+    list.reset(next);
+    return true;
+}
+
+// ---- decoding ----
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2 + 1);
+    auto unit = [&](std::size_t i) -> char16_t {
+        auto b0 = static_cast<unsigned char>(bytes[i]);
+        auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    };
+    std::size_t n = bytes.size() / 2;
+    for (std::size_t k = 0; k < n; ++k) {
+        char16_t u = unit(2 * k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < n) {
+            char16_t v = unit(2 * k + 2);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                out += u;
+                out += v;
+                ++k;
+                continue;
+            }
+        }
+        out += (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u;
+    }
+    if (bytes.size() % 2) out += kReplacement;
+    return out;
+}
+
+// Without a byte-order mark the layout shows in the bytes: text that starts
+// with ASCII has its zero byte second in little-endian order.
+bool LooksBigEndian(std::string_view bytes) { return !(bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0); }
+
+// A charset name is passed to iconv_open only when it looks like one, so a
+// server cannot steer the converter with arguments like "//TRANSLIT" or paths.
+bool PlausibleCharsetName(std::string_view name) {
+    if (name.empty() || name.size() > 40) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_' || c == '.' || c == ':' || c == '+';
+    });
+}
+
+// nullopt: iconv does not know the name.
+std::optional<std::u16string> DecodeWithIconv(std::string_view bytes, const std::string& charset) {
+    iconv_t cd = iconv_open("UTF-16LE", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::u16string out;
+    char buffer[4096];
+    auto flush = [&](const char* end) {
+        for (const char* p = buffer; p + 1 < end; p += 2)
+            out += static_cast<char16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8));
+    };
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char* o = buffer;
+        std::size_t oLeft = sizeof buffer;
+        std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        flush(o);
+        if (r != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        out += kReplacement;
+        if (errno != EILSEQ) break;  // EINVAL: the text ends inside a character
+        // Skip one byte and start afresh: the next byte may begin a good
+        // character, and a stateful converter must not carry the bad one's state.
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* o = buffer;
+    std::size_t oLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);  // a stateful encoding's closing shift
+    flush(o);
+    iconv_close(cd);
+    return out;
+}
+
+bool IsUtf8Name(const std::string& n) { return n == "utf-8" || n == "utf8"; }
+bool IsUtf16Name(const std::string& n) { return n == "utf-16" || n == "utf16" || n == "ucs-2"; }
+
+std::u16string DecodeAs(std::string_view bytes, const std::string& charset) {
+    std::string name = Lower(charset);
+    if (IsUtf8Name(name)) return Utf8ToUtf16(bytes);
+    if (name == "utf-16le") return DecodeUtf16(bytes, false);
+    if (name == "utf-16be") return DecodeUtf16(bytes, true);
+    if (IsUtf16Name(name)) return DecodeUtf16(bytes, LooksBigEndian(bytes));
+    if (PlausibleCharsetName(name))
+        if (auto text = DecodeWithIconv(bytes, name)) return *std::move(text);
+    return Utf8ToUtf16(bytes);  // a name nobody knows: the likeliest truth is UTF-8
+}
+
+std::string CharsetOfContentType(std::string_view contentType) {
+    std::size_t semi = contentType.find(';');
+    while (semi != std::string_view::npos) {
+        contentType.remove_prefix(semi + 1);
+        semi = contentType.find(';');
+        std::string_view param = Trim(contentType.substr(0, semi));
+        std::size_t eq = param.find('=');
+        if (eq == std::string_view::npos || Lower(Trim(param.substr(0, eq))) != "charset") continue;
+        std::string_view value = Trim(param.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return std::string(value);
+    }
+    return {};
+}
+
+enum class Layout { Bytes, Utf16Le, Utf16Be };
+
+struct XmlDeclaration {
+    Layout layout = Layout::Bytes;
+    std::string encoding;  // empty: none named
+};
+
+// The declaration is ASCII, so in UTF-16 we read every other byte. Only the
+// first few hundred bytes are looked at: a declaration is short.
+std::optional<XmlDeclaration> FindXmlDeclaration(std::string_view bytes) {
+    constexpr std::size_t kLimit = 512;
+    XmlDeclaration decl;
+    std::string ascii;
+    if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("<\0?\0", 4)) {
+        decl.layout = Layout::Utf16Le;
+    } else if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\0<\0?", 4)) {
+        decl.layout = Layout::Utf16Be;
+    }
+    if (decl.layout == Layout::Bytes) {
+        // Generated feeds often carry a stray line break before the declaration.
+        std::size_t start = bytes.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos) return std::nullopt;
+        ascii = std::string(bytes.substr(start, kLimit));
+    } else {
+        std::size_t hi = decl.layout == Layout::Utf16Le ? 1 : 0;
+        for (std::size_t i = 0; i + 1 < bytes.size() && ascii.size() < kLimit; i += 2) {
+            if (bytes[i + hi] != 0) break;
+            ascii += bytes[i + 1 - hi];
+        }
+    }
+    if (ascii.size() < 6 || ascii.compare(0, 5, "<?xml") != 0 || !IsXmlSpace(ascii[5])) return std::nullopt;
+    std::size_t end = ascii.find("?>");
+    if (end == std::string::npos) return std::nullopt;
+    std::string_view body(ascii.data(), end);
+    for (std::size_t at = body.find("encoding"); at != std::string_view::npos; at = body.find("encoding", at + 1)) {
+        if (!IsXmlSpace(body[at - 1])) continue;
+        std::size_t p = at + 8;
+        while (p < body.size() && IsXmlSpace(body[p])) ++p;
+        if (p >= body.size() || body[p] != '=') continue;
+        ++p;
+        while (p < body.size() && IsXmlSpace(body[p])) ++p;
+        if (p >= body.size() || (body[p] != '"' && body[p] != '\'')) continue;
+        std::size_t close = body.find(body[p], p + 1);
+        if (close == std::string_view::npos) continue;
+        decl.encoding = std::string(body.substr(p + 1, close - p - 1));
+        break;
+    }
+    return decl;
+}
+
+}  // namespace
+
+HttpResponse HttpGet(const HttpRequest& request) {
+    HttpResponse response;
+    EnsureCurlInitialised();
+
+    std::optional<std::string> scheme = SchemeOf(request.url);
+    if (!scheme) {
+        Fail(response, E_FAIL, HttpStage::Address);
+        return response;
+    }
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        Fail(response, E_FAIL, HttpStage::Setup);
+        return response;
+    }
+
+    Slist headers;
+    bool listOk = true;
+    for (const auto& [name, value] : request.headers)
+        listOk = listOk && Append(headers, value.empty() ? name + ";" : name + ": " + value);
+    if (request.noCache)
+        listOk = listOk && Append(headers, "Cache-Control: no-cache") && Append(headers, "Pragma: no-cache");
+
+    Transfer transfer{request, response};
+    PrerequestContext prerequest{&transfer, curl.get()};
+    CURL* h = curl.get();
+    CURLcode setup = CURLE_OK;
+    auto check = [&](CURLcode c) {
+        if (setup == CURLE_OK) setup = c;
+    };
+    check(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
+    // Signals would reach whichever thread libcurl's resolver time-out fires in.
+    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, *scheme == "https" ? "https" : "http,https"));
+    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
+    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L));
+    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.lowSpeedTimeSeconds)));
+    if (request.maxBody <= static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
+        check(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody)));
+    check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+    if (!request.userAgent.empty()) check(curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str()));
+    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody));
+    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
+    check(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader));
+    check(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
+    check(curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnPrerequest));
+    check(curl_easy_setopt(h, CURLOPT_PREREQDATA, &prerequest));
+    check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+    check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress));
+    check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
+    if (setup != CURLE_OK || !listOk) {
+        Fail(response, E_FAIL, HttpStage::Setup);
+        return response;
+    }
+
+    CURLcode code = curl_easy_perform(h);
+
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        response.contentType = contentType;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        response.effectiveUrl = effective;
+
+    Classify(code, transfer, response);
+    // Half a body is not a smaller body: nobody should parse it by mistake.
+    if (response.hr != S_OK) response.body.clear();
+    return response;
+}
+
+std::u16string DecodeFeedText(const std::string& bytes, const std::string& contentType) {
+    std::string_view b(bytes);
+    // UTF-32LE's mark begins with UTF-16LE's, so the longer one is tried first.
+    if (b.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return DecodeAs(b.substr(4), "UTF-32LE");
+    if (b.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return DecodeAs(b.substr(4), "UTF-32BE");
+    if (b.starts_with("\xEF\xBB\xBF")) return Utf8ToUtf16(b.substr(3));
+    if (b.starts_with("\xFF\xFE")) return DecodeUtf16(b.substr(2), false);
+    if (b.starts_with("\xFE\xFF")) return DecodeUtf16(b.substr(2), true);
+
+    std::string charset = CharsetOfContentType(contentType);
+    if (!charset.empty()) return DecodeAs(b, charset);
+
+    if (auto decl = FindXmlDeclaration(b)) {
+        // The bytes' layout outranks the name: a declaration we could read in
+        // UTF-16 is UTF-16 whatever it says, and one we read byte by byte
+        // cannot truly be in UTF-16 or UTF-32, so such a name is a leftover
+        // from a conversion and the bytes are most likely UTF-8.
+        if (decl->layout == Layout::Utf16Le) return DecodeUtf16(b, false);
+        if (decl->layout == Layout::Utf16Be) return DecodeUtf16(b, true);
+        std::string name = Lower(decl->encoding);
+        if (!name.empty() && !name.starts_with("utf-16") && !name.starts_with("utf-32") && !name.starts_with("ucs-"))
+            return DecodeAs(b, name);
+    }
+    return Utf8ToUtf16(b);
+}
+
+FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel) {
+    HttpRequest request;
+    request.url = Utf16ToUtf8(url);
+    request.headers.emplace_back("charset", "UTF-8");
+    request.cancel = cancel;
+    HttpResponse r = HttpGet(request);
+    FeedResponse feed;
+    feed.hr = r.hr;
+    feed.status = r.status;
+    if (r.hr == S_OK) feed.text = DecodeFeedText(r.body, r.contentType);
+    return feed;
+}
+
+}  // namespace platform

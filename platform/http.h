@@ -1,0 +1,87 @@
+// HTTP GET over libcurl: the feed request (the stand-in for the request
+// object the docklet's retrieval was written against) and the general
+// transfer under it, which the strip image download also uses.
+//
+// Every transfer: http and https only, for the request and every redirect;
+// at most 10 redirects, never from https to http; TLS certificates verified;
+// the proxy environment variables honoured; a connect time-out of 60 s; a
+// transfer that moves less than 1 byte/s for 30 s fails; a body over the
+// request's limit fails. Synchronous; any thread may call; libcurl's global
+// initialisation happens once, on first use.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+namespace platform {
+
+// Result codes in the style of the Windows URL moniker errors, shown by the
+// docklet as signed decimals.
+constexpr HRESULT INET_E_CANNOT_CONNECT = static_cast<HRESULT>(0x800C0004u);
+constexpr HRESULT INET_E_RESOURCE_NOT_FOUND = static_cast<HRESULT>(0x800C0005u);  // host not found
+constexpr HRESULT INET_E_DOWNLOAD_FAILURE = static_cast<HRESULT>(0x800C0008u);
+constexpr HRESULT INET_E_CONNECTION_TIMEOUT = static_cast<HRESULT>(0x800C000Bu);
+constexpr HRESULT INET_E_INVALID_URL = static_cast<HRESULT>(0x800C0002u);
+constexpr HRESULT INET_E_SECURITY_PROBLEM = static_cast<HRESULT>(0x800C000Eu);
+constexpr HRESULT INET_E_REDIRECT_FAILED = static_cast<HRESULT>(0x800C0014u);
+constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
+// E_FAIL (0x80004005) for everything else.
+
+// Where a failed transfer stopped.
+enum class HttpStage {
+    None,       // it did not fail
+    Setup,      // the transfer could not be created
+    Address,    // the address has no usable scheme or host
+    Connect,    // resolving, connecting, the TLS handshake or sending the request
+    Headers,    // before the response headers were complete
+    Body,       // while the body was read
+};
+
+struct HttpRequest {
+    std::string url;                                     // UTF-8
+    std::vector<std::pair<std::string, std::string>> headers;  // extra request headers
+    std::string userAgent;                               // empty: none sent
+    bool noCache = false;                                // "Cache-Control: no-cache" and "Pragma: no-cache"
+    std::size_t maxBody = 32u << 20;                     // bytes; a larger body fails the transfer
+    const std::atomic<bool>* cancel = nullptr;           // raised: the transfer stops with E_ABORT
+    // How long a transfer may move less than 1 byte/s before it fails with
+    // INET_E_CONNECTION_TIMEOUT. Always 30 in the program; the tests shorten
+    // it so a stalled server costs them a second, not half a minute.
+    long lowSpeedTimeSeconds = 30;
+    // Receives the body as it arrives; returning false fails the transfer
+    // (stage Body). Without a sink the body is kept in HttpResponse::body.
+    std::function<bool(const char* data, std::size_t size)> sink;
+};
+
+struct HttpResponse {
+    HRESULT hr = S_OK;          // S_OK, or a negative code above
+    HttpStage failedAt = HttpStage::None;
+    long status = 0;            // the final response's status code, 0 when none arrived
+    std::string contentType;    // the final response's Content-Type header
+    std::string body;           // when the request had no sink
+    std::string effectiveUrl;   // after redirects
+};
+
+ZP_EXPORT HttpResponse HttpGet(const HttpRequest& request);
+
+// The feed request: GET with the request header "charset: UTF-8"; on
+// success `text` holds the body decoded to UTF-16 by the first rule that
+// applies: a byte-order mark, the charset of the Content-Type header, the
+// encoding named by an XML declaration, else UTF-8. Other character sets go
+// through iconv; bytes that do not decode become U+FFFD.
+struct FeedResponse {
+    HRESULT hr = S_OK;
+    long status = 0;
+    std::u16string text;
+};
+ZP_EXPORT FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel = nullptr);
+
+// The decoding rule of HttpGetFeed, for bytes from anywhere.
+ZP_EXPORT std::u16string DecodeFeedText(const std::string& bytes, const std::string& contentType);
+
+}  // namespace platform

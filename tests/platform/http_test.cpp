@@ -1,0 +1,431 @@
+// Tests for platform/http.cpp: the decoding rule of feeds from bytes, and
+// real transfers against the test server on 127.0.0.1.
+#include "platform/http.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text.h"
+#include "tests/support/http_server.h"
+
+namespace platform {
+
+std::ostream& operator<<(std::ostream& os, HttpStage s) {
+    const char* names[] = {"None", "Setup", "Address", "Connect", "Headers", "Body"};
+    return os << names[static_cast<int>(s)];
+}
+
+namespace {
+
+using testsupport::HttpTestServer;
+using testsupport::Redirect;
+using testsupport::Reply;
+using Behaviour = testsupport::Reply::Behaviour;
+
+// A proxy named in the environment would carry the tests' loopback traffic
+// (and the unresolvable name) off the machine; these tests talk directly.
+class DirectConnections : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("no_proxy", "*", 1);
+        setenv("NO_PROXY", "*", 1);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kDirect = ::testing::AddGlobalTestEnvironment(new DirectConnections);
+
+template <std::size_t N>
+std::string Bytes(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+
+std::string Utf16Bytes(std::u16string_view s, bool bigEndian) {
+    std::string out;
+    for (char16_t u : s) {
+        char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+// ---- the decoding rule ----
+
+TEST(DecodeFeedText, FirstApplicableRuleDecides) {
+    const std::u16string xmlUtf16 = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00FC\u20AC</a>";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string contentType;
+        std::u16string expected;
+    } rows[] = {
+        {"nothing says otherwise: UTF-8", Bytes("Z\xC3\xBCrich"), "text/xml", u"Z\u00FCrich"},
+        {"empty body", "", "", u""},
+        {"a UTF-8 mark is dropped and beats the header", Bytes("\xEF\xBB\xBFZ\xC3\xBC"),
+         "text/xml; charset=ISO-8859-1", u"Z\u00FC"},
+        {"UTF-16LE mark", Bytes("\xFF\xFEZ\0\xFC\0"), "text/xml; charset=utf-8", u"Z\u00FC"},
+        {"UTF-16BE mark", Bytes("\xFE\xFF\0Z\0\xFC"), "", u"Z\u00FC"},
+        {"UTF-32LE mark (not read as UTF-16LE)", Bytes("\xFF\xFE\0\0Z\0\0\0\x00\xF6\x01\0"), "", u"Z\U0001F600"},
+        {"UTF-32BE mark", Bytes("\0\0\xFE\xFF\0\0\0Z"), "", u"Z"},
+        {"header ISO-8859-1 maps every byte", Bytes("Z\xFC \x80"), "text/xml; charset=ISO-8859-1", u"Z\u00FC \u0080"},
+        {"header windows-1252, quoted and in capitals; 0x81 is undefined", Bytes("\x80 \x93q\x94 \x81!"),
+         "application/rss+xml; CHARSET=\"windows-1252\"", u"\u20AC \u201Cq\u201D \uFFFD!"},
+        {"header Shift_JIS", Bytes("\x93\xFA\x96\x7B"), "text/plain;charset=Shift_JIS", u"\u65E5\u672C"},
+        {"Shift_JIS that ends inside a character", Bytes("\x93\xFA\x96"), "text/plain; charset=Shift_JIS",
+         u"\u65E5\uFFFD"},
+        {"header charset utf-16 without a mark: layout from the bytes", Bytes("Z\0\xFC\0"),
+         "text/plain; charset=utf-16", u"Z\u00FC"},
+        {"declaration names ISO-8859-1", Bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xFC</a>"),
+         "text/xml", u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\u00FC</a>"},
+        {"declaration in single quotes after a stray line break",
+         Bytes("\n<?xml version='1.0' encoding = 'windows-1252'?><a>\x80</a>"), "",
+         u"\n<?xml version='1.0' encoding = 'windows-1252'?><a>\u20AC</a>"},
+        {"the header's charset beats the declaration",
+         Bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xBC</a>"), "text/xml; charset=utf-8",
+         u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\u00FC</a>"},
+        {"declaration written in UTF-16LE, no mark", Utf16Bytes(xmlUtf16, false), "text/xml", xmlUtf16},
+        {"declaration written in UTF-16BE, no mark", Utf16Bytes(xmlUtf16, true), "", xmlUtf16},
+        {"a declaration of UTF-16 in 8-bit bytes is a leftover: UTF-8",
+         Bytes("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xC3\xBC</a>"), "",
+         u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00FC</a>"},
+        {"an unknown charset falls back to UTF-8", Bytes("\xC3\xBC"), "text/xml; charset=x-no-such-set", u"\u00FC"},
+        {"a charset with converter options is no name: UTF-8", Bytes("\xC3\xBC"),
+         "text/xml; charset=ISO-8859-1//IGNORE", u"\u00FC"},
+        {"invalid UTF-8: one U+FFFD per bad sequence, the ASCII after it kept", Bytes("a\xC3(b\xFF\xE2\x82"), "",
+         u"a\uFFFD(b\uFFFD\uFFFD"},
+        {"UTF-16: a lone surrogate and an odd last byte", Bytes("\xFF\xFE\x00\xD8Z\0A"), "", u"\uFFFDZ\uFFFD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DecodeFeedText(row.bytes, row.contentType), row.expected);
+    }
+}
+
+// ---- transfers ----
+
+class HttpGetTest : public ::testing::Test {
+protected:
+    HttpRequest RequestFor(const std::string& path) const {
+        HttpRequest r;
+        r.url = server.Url(path);
+        return r;
+    }
+    HttpResponse Get(const std::string& path) const { return HttpGet(RequestFor(path)); }
+
+    HttpTestServer server;
+};
+
+TEST_F(HttpGetTest, AnErrorStatusIsAnAnswerNotAFailure) {
+    struct Row {
+        const char* name;
+        int status;
+    } rows[] = {{"ok", 200}, {"not found", 404}, {"server error", 500}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string path = "/status" + std::to_string(row.status);
+        server.On(path, Reply()
+                            .Status(row.status)
+                            .Header("Content-Type", "text/plain; charset=utf-8")
+                            .Body("page " + std::to_string(row.status)));
+        HttpResponse r = Get(path);
+        EXPECT_EQ(r.hr, S_OK);
+        EXPECT_EQ(r.failedAt, HttpStage::None);
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.body, "page " + std::to_string(row.status));
+        EXPECT_EQ(r.contentType, "text/plain; charset=utf-8");
+        ASSERT_EQ(server.Hits(path), 1);
+        EXPECT_EQ(server.Requests(path)[0].method, "GET");
+    }
+}
+
+TEST_F(HttpGetTest, FeedRequestAsksForUtf8AndDecodesTheBody) {
+    server.On("/feed", Reply()
+                           .Header("Content-Type", "application/rss+xml; charset=windows-1252")
+                           .Body(Bytes("<rss>\x93\x80\x94</rss>")));
+    server.On("/gone", Reply().Status(404).Body("gone"));
+
+    FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url("/feed?day=1")));
+    EXPECT_EQ(feed.hr, S_OK);
+    EXPECT_EQ(feed.status, 200);
+    EXPECT_EQ(feed.text, u"<rss>\u201C\u20AC\u201D</rss>");
+    ASSERT_EQ(server.Hits("/feed"), 1);
+    EXPECT_EQ(server.Requests("/feed")[0].target, "/feed?day=1");
+    EXPECT_EQ(server.Requests("/feed")[0].Header("charset"), "UTF-8");
+
+    FeedResponse gone = HttpGetFeed(Utf8ToUtf16(server.Url("/gone")));
+    EXPECT_EQ(gone.hr, S_OK);
+    EXPECT_EQ(gone.status, 404);
+}
+
+TEST_F(HttpGetTest, RequestHeadersFollowTheRequest) {
+    server.On("/h", Reply().Body("x"));
+    HttpRequest plain = RequestFor("/h");
+    HttpRequest dressed = RequestFor("/h");
+    dressed.noCache = true;
+    dressed.userAgent = "Zandelle Docklet/1.0";
+    dressed.headers = {{"X-Extra", "yes"}};
+    ASSERT_EQ(HttpGet(plain).hr, S_OK);
+    ASSERT_EQ(HttpGet(dressed).hr, S_OK);
+
+    auto seen = server.Requests("/h");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Header("User-Agent"), std::nullopt) << "no agent unless one is given";
+    EXPECT_EQ(seen[0].Header("Pragma"), std::nullopt);
+    EXPECT_EQ(seen[0].Header("Cache-Control"), std::nullopt);
+    EXPECT_EQ(seen[1].Header("User-Agent"), "Zandelle Docklet/1.0");
+    EXPECT_EQ(seen[1].Header("Pragma"), "no-cache");
+    EXPECT_EQ(seen[1].Header("Cache-Control"), "no-cache");
+    EXPECT_EQ(seen[1].Header("X-Extra"), "yes");
+}
+
+TEST_F(HttpGetTest, RedirectsAreFollowed) {
+    server.On("/target", Reply().Body("arrived"));
+    struct Row {
+        const char* name;
+        int status;
+        std::string location;
+    } rows[] = {
+        {"301 to an absolute address", 301, server.Url("/target")},
+        {"302 to a relative address", 302, "/target"},
+        {"307", 307, "/target"},
+        {"308", 308, server.Url("/target")},
+    };
+    int arrivals = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string from = "/from" + std::to_string(row.status);
+        server.On(from, Redirect(row.status, row.location));
+        HttpResponse r = Get(from);
+        EXPECT_EQ(r.hr, S_OK);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "arrived");
+        EXPECT_EQ(r.effectiveUrl, server.Url("/target"));
+        EXPECT_EQ(server.Hits(from), 1);
+        EXPECT_EQ(server.Hits("/target"), ++arrivals);
+    }
+}
+
+TEST_F(HttpGetTest, TenRedirectsAreFollowedButNotEleven) {
+    // /hop<n> redirects to /hop<n-1>; /hop0 answers.
+    server.On("/hop0", Reply().Body("end"));
+    for (int n = 1; n <= 11; ++n) server.On("/hop" + std::to_string(n), Redirect(302, "/hop" + std::to_string(n - 1)));
+
+    HttpResponse ten = Get("/hop10");
+    EXPECT_EQ(ten.hr, S_OK);
+    EXPECT_EQ(ten.body, "end");
+    EXPECT_EQ(server.Hits("/hop0"), 1);
+
+    HttpResponse eleven = Get("/hop11");
+    EXPECT_EQ(eleven.hr, E_FAIL);
+    EXPECT_EQ(eleven.failedAt, HttpStage::Headers);
+    EXPECT_EQ(server.Hits("/hop1"), 2) << "the eleventh redirect is read";
+    EXPECT_EQ(server.Hits("/hop0"), 1) << "but not followed";
+}
+
+TEST_F(HttpGetTest, ARedirectToAnotherSchemeIsRefused) {
+    std::string ftpOnLoopback = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x";
+    const char* targets[] = {"file:///etc/passwd", ftpOnLoopback.c_str(), "gopher://127.0.0.1/"};
+    for (const char* target : targets) {
+        SCOPED_TRACE(target);
+        server.On("/away", Redirect(302, target));
+        HttpResponse r = Get("/away");
+        EXPECT_EQ(r.hr, E_FAIL);
+        EXPECT_EQ(r.failedAt, HttpStage::Address);
+        EXPECT_EQ(r.body, "");
+    }
+    EXPECT_EQ(server.Hits("/x"), 0);
+}
+
+TEST(HttpGet, AnAddressWithoutUsableSchemeOrHostFailsBeforeAnyConnection) {
+    struct Row {
+        const char* name;
+        const char* url;
+    } rows[] = {
+        {"empty", ""},
+        {"no scheme", "127.0.0.1:1/feed"},
+        {"a file", "file:///etc/passwd"},
+        {"ftp", "ftp://127.0.0.1:1/"},
+        {"no host", "http://"},
+        {"a port but no host", "http://:80/feed"},
+        {"not an address", "strip of the day"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpRequest request;
+        request.url = row.url;
+        HttpResponse r = HttpGet(request);
+        EXPECT_EQ(r.hr, E_FAIL);
+        EXPECT_EQ(r.failedAt, HttpStage::Address);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(HttpGet, ConnectionFailuresHaveTheirOwnCodes) {
+    testsupport::RefusingPort refusing;
+    // glibc hands a .invalid name to the name server like any other, so a
+    // plain "nonexistent.invalid" would leave the machine. A label longer than
+    // 63 bytes cannot be put into a DNS query at all: the lookup fails here,
+    // at once, with or without a network.
+    std::string unresolvable = "http://" + std::string(64, 'x') + ".invalid/feed";
+    struct Row {
+        const char* name;
+        std::string url;
+        HRESULT hr;
+    } rows[] = {
+        {"nothing listens", "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/", INET_E_CANNOT_CONNECT},
+        {"the host has no address", unresolvable, INET_E_RESOURCE_NOT_FOUND},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpRequest request;
+        request.url = row.url;
+        HttpResponse r = HttpGet(request);
+        EXPECT_EQ(r.hr, row.hr);
+        EXPECT_EQ(r.failedAt, HttpStage::Connect);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST_F(HttpGetTest, AStalledServerTimesOut) {
+    server.On("/to-stall", Redirect(302, "/stall"));
+    struct Row {
+        const char* name;
+        const char* path;
+        Behaviour behaviour;
+        HttpStage stage;
+    } rows[] = {
+        {"nothing comes back", "/stall", Behaviour::StallSilently, HttpStage::Headers},
+        {"the headers come, the body does not", "/stall", Behaviour::StallAfterHeaders, HttpStage::Body},
+        {"a redirect's headers do not count for the final response", "/to-stall", Behaviour::StallSilently,
+         HttpStage::Headers},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.On("/stall", Reply().Body("never sent").Behave(row.behaviour));
+        HttpRequest request = RequestFor(row.path);
+        request.lowSpeedTimeSeconds = 1;
+        HttpResponse r = HttpGet(request);
+        EXPECT_EQ(r.hr, INET_E_CONNECTION_TIMEOUT);
+        EXPECT_EQ(r.failedAt, row.stage);
+    }
+}
+
+TEST_F(HttpGetTest, ABodyBeyondTheLimitFails) {
+    constexpr std::size_t kLimit = 1000;
+    struct Row {
+        const char* name;
+        std::size_t size;
+        bool contentLength;
+        bool sink;
+        bool fits;
+    } rows[] = {
+        {"exactly the limit", kLimit, true, false, true},
+        {"exactly the limit, length not announced", kLimit, false, false, true},
+        {"one byte over, announced", kLimit + 1, true, false, false},
+        {"over, not announced: counted as it arrives", 50 * kLimit, false, false, false},
+        {"over, not announced, into a sink", 50 * kLimit, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reply big = Reply().Body(std::string(row.size, 'b'));
+        big.contentLength = row.contentLength;
+        server.On("/big", big);
+        HttpRequest request = RequestFor("/big");
+        request.maxBody = kLimit;
+        std::size_t sunk = 0;
+        if (row.sink)
+            request.sink = [&](const char*, std::size_t n) {
+                sunk += n;
+                return true;
+            };
+        HttpResponse r = HttpGet(request);
+        if (row.fits) {
+            EXPECT_EQ(r.hr, S_OK);
+            EXPECT_EQ(r.body.size(), row.size);
+        } else {
+            EXPECT_EQ(r.hr, E_FAIL);
+            EXPECT_EQ(r.failedAt, HttpStage::Body);
+            EXPECT_EQ(r.body, "");
+            EXPECT_LE(sunk, kLimit);
+        }
+    }
+}
+
+TEST_F(HttpGetTest, ABodyCutShortFails) {
+    server.On("/cut", Reply().Body("the first part").Behave(Behaviour::CutBody));
+    HttpResponse r = Get("/cut");
+    EXPECT_EQ(r.hr, E_FAIL);
+    EXPECT_EQ(r.failedAt, HttpStage::Body);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "") << "half a body is not handed on";
+}
+
+TEST_F(HttpGetTest, TheSinkReceivesEveryByteInOrder) {
+    std::string image;
+    for (int i = 0; i < 300000; ++i) image += static_cast<char>((i * 7) % 256);  // every byte value, NUL too
+    server.On("/image", Reply().Header("Content-Type", "image/png").Body(image));
+
+    HttpRequest request = RequestFor("/image");
+    std::string received;
+    request.sink = [&](const char* data, std::size_t n) {
+        received.append(data, n);
+        return true;
+    };
+    HttpResponse r = HttpGet(request);
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.contentType, "image/png");
+    EXPECT_EQ(r.body, "") << "a sink's bytes are not kept twice";
+    EXPECT_TRUE(received == image) << received.size() << " bytes of " << image.size();
+
+    request.sink = [](const char*, std::size_t) { return false; };
+    HttpResponse refused = HttpGet(request);
+    EXPECT_EQ(refused.hr, E_FAIL);
+    EXPECT_EQ(refused.failedAt, HttpStage::Body);
+}
+
+TEST_F(HttpGetTest, RaisingTheCancelFlagAborts) {
+    // Two paths, so a late hit from the first transfer cannot raise the flag
+    // for the second one early.
+    server.On("/slow-first", Reply().Body("never sent").Behave(Behaviour::StallAfterHeaders));
+    server.On("/slow", Reply().Body("never sent").Behave(Behaviour::StallAfterHeaders));
+
+    std::atomic<bool> raised{true};
+    HttpRequest before = RequestFor("/slow-first");
+    before.cancel = &raised;
+    EXPECT_EQ(HttpGet(before).hr, E_ABORT) << "raised before the start";
+
+    // Raised while the transfer waits for a body that never comes; the stall
+    // limit stays at its full length, so only the flag can end it in time.
+    std::atomic<bool> cancel{false};
+    HttpRequest during = RequestFor("/slow");
+    during.cancel = &cancel;
+    std::thread raiser([&] {
+        server.WaitForHits("/slow", 1);
+        cancel = true;
+    });
+    HttpResponse r = HttpGet(during);
+    raiser.join();
+    EXPECT_EQ(r.hr, E_ABORT);
+    EXPECT_EQ(r.failedAt, HttpStage::Body);
+}
+
+TEST_F(HttpGetTest, TransfersRunOnManyThreadsAtOnce) {
+    server.On("/shared", Reply().Body("same for all"));
+    constexpr int kThreads = 8;
+    std::vector<HttpResponse> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) threads.emplace_back([&, i] { results[i] = Get("/shared"); });
+    for (std::thread& t : threads) t.join();
+    for (const HttpResponse& r : results) {
+        EXPECT_EQ(r.hr, S_OK);
+        EXPECT_EQ(r.body, "same for all");
+    }
+    EXPECT_EQ(server.Hits("/shared"), kThreads);
+}
+
+}  // namespace
+}  // namespace platform
