@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/automation.h"
 #include "retrieval/feed_retrieval.h"
+#include "retrieval/image_link.h"
 #include "tests/support/http_server.h"
 
 using namespace zandelle;
@@ -66,6 +67,25 @@ void BM_RetrieveFeedStrips(benchmark::State& state) {
     delete lpData;
 }
 BENCHMARK(BM_RetrieveFeedStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two default expressions over the same 5,000 descriptions: the part of
+// the retrieval that is the expressions' own work.
+void BM_ExtractImageLinks(benchmark::State& state) {
+    std::vector<std::u16string> descriptions;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string n = std::to_string(i);
+        descriptions.push_back(Utf8ToUtf16("<p>Today's strip:</p><p><img src=\"http://i.example/strips/2024/strip" + n +
+                                           ".gif?w=900&amp;h=300\" alt=\"Strip " + n +
+                                           "\" /></p><p>Share it with friends.</p>"));
+    }
+    IMAGE_LINK_EXPRESSIONS e = CompileImageLinkExpressions(DEFAULT_REGEX_IMAGE_URL, DEFAULT_REGEX_IMAGE_FILE_NAME);
+    WCHAR url[IMAGE_URL_CAPACITY], name[IMAGE_FILE_NAME_CAPACITY];
+    for (auto _ : state)
+        for (const auto& d : descriptions) benchmark::DoNotOptimize(ExtractImageLink(d.c_str(), e, url, name));
+    FreeImageLinkExpressions(e);
+    state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ExtractImageLinks)->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2BareParse(benchmark::State& state) {
     const std::string& feed = Feed();

@@ -202,14 +202,31 @@ bool Pump(const Source<S>& src, Writer<C>& out) {
     return bad;
 }
 
+// A unit that is a whole character by itself and needs no checking.
+inline bool IsPlainUnit(char16_t c) { return !IsSurrogate(c); }
+inline bool IsPlainUnit(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
 template <typename C>
 C* CopyN(C* dest, const C* src, int cchMax) {
     if (dest == nullptr || cchMax <= 0) return dest;
-    Writer<C> out(dest, static_cast<std::size_t>(cchMax) - 1);
     // lstrcpyn is the way to take the first n characters of a longer buffer,
     // so we read no more than that, not up to the source's terminator.
-    if (src != nullptr) Pump(Source<C>{src, static_cast<std::size_t>(cchMax) - 1, true, true}, out);
-    out.Terminate();
+    const std::size_t room = static_cast<std::size_t>(cchMax) - 1;
+    std::size_t i = 0;
+    if (src != nullptr) {
+        // Plain units go straight across; the first other one, and all that
+        // follow, take the careful way.
+        while (i < room && src[i] != 0 && IsPlainUnit(src[i])) {
+            dest[i] = src[i];
+            ++i;
+        }
+        if (i < room && src[i] != 0) {
+            Writer<C> out(dest + i, room - i);
+            Pump(Source<C>{src + i, room - i, true, true}, out);
+            i += out.Length();
+        }
+    }
+    dest[i] = 0;
     return dest;
 }
 
@@ -682,31 +699,45 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, cha
     return result;
 }
 
+// Feeds and settings are mostly ASCII: runs of it are copied a unit at a
+// time, and only the rest goes through the full decoder.
 std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());  // never more units than bytes
+    std::u16string out(s.size(), u'\0');  // never more units than bytes
+    char16_t* o = out.data();
     Source<char> src{s.data(), s.size(), false, false};
-    for (std::size_t i = 0;;) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
         Decoded d = Decode(src, i);
         if (d.used == 0) break;
-        char16_t units[2];
-        out.append(units, Encode(d.cp, units));
+        o += Encode(d.cp, o);
         i += d.used;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
+    std::string out(s.size() * 3, '\0');  // at most three bytes a unit
+    char* o = out.data();
     Source<char16_t> src{s.data(), s.size(), false, false};
-    for (std::size_t i = 0;;) {
+    for (std::size_t i = 0; i < s.size();) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
         Decoded d = Decode(src, i);
         if (d.used == 0) break;
-        char units[4];
-        out.append(units, Encode(d.cp, units));
+        o += Encode(d.cp, o);
         i += d.used;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

@@ -1,0 +1,242 @@
+// The feed DOM over libxml2. A parsed document is libxml2's own tree: an
+// XmlDocument* is the xmlDoc and an XmlElement* is one of its xmlNode
+// elements, so nothing is copied after parsing and XmlFree is xmlFreeDoc.
+//
+// Safety, since feeds come from anywhere:
+// - the parser never substitutes entities (no XML_PARSE_NOENT), never loads a
+//   DTD (no DTDLOAD/DTDVALID), never processes XInclude, never lifts its
+//   limits (no XML_PARSE_HUGE) and never touches the network (NONET);
+// - on top of that the external entity loader refuses everything, because
+//   NONET still lets file:// through and catalogs would read the disk;
+// - entity references stay references in the tree (a DAG), so a document
+//   with one big entity referenced many times parses small; the expansion is
+//   done by XmlText/XmlGetAttribute here, and bounded here.
+#include "platform/xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+// NOERROR/NOWARNING keep the parser's own reports off stderr; IGNORE_ENC makes
+// it read our bytes as UTF-8 whatever the declaration names (the text was
+// decoded before it got here).
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+
+// What the entity references of one text or attribute value may add to it
+// (bytes plus nodes visited). No real feed comes near; an amplification
+// document is cut off here instead of filling the memory.
+constexpr std::size_t kEntityExpansionLimit = std::size_t{1} << 20;
+
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void SwallowStructuredError(void*, xmlErrorPtr) {}
+void SwallowGenericError(void*, const char*, ...) {}
+
+void InitialiseLibxml2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        // Process-wide: every libxml2 user in this process loses external
+        // entities, which is what we want of anything sharing the dock.
+        xmlSetExternalEntityLoader(RefuseExternalEntity);
+    });
+}
+
+// The error handlers are per thread in libxml2, so silencing them for one
+// parse cannot affect another thread's parse; they are restored afterwards
+// for whoever else on this thread uses libxml2.
+class ErrorSilencer {
+public:
+    ErrorSilencer()
+        : structured_(xmlStructuredError), structuredContext_(xmlStructuredErrorContext),
+          generic_(xmlGenericError), genericContext_(xmlGenericErrorContext) {
+        xmlSetStructuredErrorFunc(nullptr, SwallowStructuredError);
+        xmlSetGenericErrorFunc(nullptr, SwallowGenericError);
+    }
+    ~ErrorSilencer() {
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+    }
+    ErrorSilencer(const ErrorSilencer&) = delete;
+    ErrorSilencer& operator=(const ErrorSilencer&) = delete;
+
+private:
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+};
+
+xmlDocPtr AsDoc(XmlDocument* doc) { return reinterpret_cast<xmlDocPtr>(doc); }
+xmlNodePtr AsNode(XmlElement* element) { return reinterpret_cast<xmlNodePtr>(element); }
+XmlElement* AsElement(xmlNodePtr node) { return reinterpret_cast<XmlElement*>(node); }
+
+std::string_view View(const xmlChar* s) {
+    return s != nullptr ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+// "prefix:local" as written, without building it. A prefix nobody declared
+// has no xmlNs: libxml2 then keeps the whole "prefix:local" as the name.
+bool HasQualifiedName(const xmlNs* ns, const xmlChar* local, std::string_view name) {
+    const std::string_view localName = View(local);
+    if (ns == nullptr || ns->prefix == nullptr) return localName == name;
+    const std::string_view prefix = View(ns->prefix);
+    return name.size() == prefix.size() + 1 + localName.size() && name.starts_with(prefix) &&
+           name[prefix.size()] == ':' && name.ends_with(localName);
+}
+
+// Pre-order walk below top, following only element children, so neither the
+// DTD nor entity declarations are entered.
+void CollectElements(xmlNodePtr top, std::string_view name, std::vector<XmlElement*>& found) {
+    xmlNodePtr node = top->children;
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (HasQualifiedName(node->ns, node->name, name)) found.push_back(AsElement(node));
+            if (node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != top && node->next == nullptr) node = node->parent;
+        if (node == top) break;
+        node = node->next;
+    }
+}
+
+// The character content of a node list, entity references expanded. Entity
+// content hangs off its declaration (its parent is not the reference), so
+// the walk keeps its own stack of where to resume instead of climbing parents.
+void AppendContent(xmlNodePtr first, std::string& out) {
+    struct Resume {
+        xmlNodePtr next;
+        bool leavesEntity;
+    };
+    std::vector<Resume> stack;
+    int entityDepth = 0;
+    std::size_t entityWork = 0;
+
+    xmlNodePtr node = first;
+    for (;;) {
+        if (node == nullptr) {
+            if (stack.empty()) break;
+            const Resume resume = stack.back();
+            stack.pop_back();
+            if (resume.leavesEntity) --entityDepth;
+            node = resume.next;
+            continue;
+        }
+        if (entityDepth > 0) ++entityWork;
+        switch (node->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE: {
+            const std::string_view content = View(node->content);
+            if (entityDepth > 0) entityWork += content.size();
+            out.append(content);
+            break;
+        }
+        case XML_ELEMENT_NODE:
+            if (node->children != nullptr) {
+                stack.push_back({node->next, false});
+                node = node->children;
+                continue;
+            }
+            break;
+        case XML_ENTITY_REF_NODE: {
+            // An undeclared entity (possible with an external subset we did
+            // not load) or an external one (never loaded) has no content.
+            xmlNodePtr decl = node->children;
+            if (decl != nullptr && decl->type == XML_ENTITY_DECL && decl->children != nullptr &&
+                entityWork < kEntityExpansionLimit) {
+                stack.push_back({node->next, true});
+                ++entityDepth;
+                node = decl->children;
+                continue;
+            }
+            break;
+        }
+        default:  // comments, processing instructions
+            break;
+        }
+        node = node->next;
+    }
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+XmlDocument* XmlLoad(std::u16string_view text) {
+    InitialiseLibxml2();
+    const std::string utf8 = Utf16ToUtf8(text);
+    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+
+    ErrorSilencer silencer;
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt == nullptr) return nullptr;
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", kParseOptions);
+    // Without XML_PARSE_RECOVER a document that is not well-formed is
+    // already freed and null here.
+    xmlFreeParserCtxt(ctxt);
+    if (doc != nullptr && xmlDocGetRootElement(doc) == nullptr) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    return reinterpret_cast<XmlDocument*>(doc);
+}
+
+void XmlFree(XmlDocument* doc) {
+    if (doc != nullptr) xmlFreeDoc(AsDoc(doc));
+}
+
+std::vector<XmlElement*> XmlElementsByTagName(XmlDocument* doc, std::u16string_view name) {
+    std::vector<XmlElement*> found;
+    if (doc != nullptr) CollectElements(reinterpret_cast<xmlNodePtr>(AsDoc(doc)), Utf16ToUtf8(name), found);
+    return found;
+}
+
+std::vector<XmlElement*> XmlElementsByTagName(XmlElement* element, std::u16string_view name) {
+    std::vector<XmlElement*> found;
+    if (element != nullptr) CollectElements(AsNode(element), Utf16ToUtf8(name), found);
+    return found;
+}
+
+std::optional<std::u16string> XmlGetAttribute(XmlElement* element, std::u16string_view name) {
+    xmlNodePtr node = AsNode(element);
+    if (node == nullptr || node->type != XML_ELEMENT_NODE) return std::nullopt;
+    const std::string wanted = Utf16ToUtf8(name);
+    for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
+        if (!HasQualifiedName(attr->ns, attr->name, wanted)) continue;
+        std::string value;
+        AppendContent(attr->children, value);
+        return Utf8ToUtf16(value);
+    }
+    return std::nullopt;
+}
+
+std::u16string XmlText(XmlElement* element) {
+    xmlNodePtr node = AsNode(element);
+    if (node == nullptr) return {};
+    std::string text;
+    AppendContent(node->children, text);
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && IsXmlSpace(text[begin])) ++begin;
+    while (end > begin && IsXmlSpace(text[end - 1])) --end;
+    return Utf8ToUtf16(std::string_view(text).substr(begin, end - begin));
+}
+
+}  // namespace platform
