@@ -84,6 +84,14 @@ TEST(Regex, FindsWhatTheStandardEngineFinds) {
         {"a word boundary next to UTF-8", "\\bs\\b", "\xC3\xA9s"},
         {"escaped metacharacters", "\\?w=\\d+", "a.gif?w=900"},
         {"no match at all", "png", "a.gif"},
+        {"of three alternatives the leftmost start wins", "c|b|a", "xabc"},
+        {"a tie goes to the earlier alternative", "ab|a", "ab"},
+        {"a bar inside a group is not an alternative of the whole", "(a|b)c|d", "xd bc"},
+        {"a bar inside a class is a character", "[|]x|y", "a|x y"},
+        {"an escaped bar is a character", "a\\|b|c", "c a|b"},
+        {"an empty alternative matches at the start", "x|", "abx"},
+        {"a back reference keeps the expression whole", "(a)\\1|b", "b aa"},
+        {"alternatives with lookahead and anchors", "q(?=\\?)|z$|^w", "wq?z"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
