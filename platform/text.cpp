@@ -700,15 +700,18 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, cha
 }
 
 // Feeds and settings are mostly ASCII: runs of it are copied a unit at a
-// time, and only the rest goes through the full decoder.
-std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out(s.size(), u'\0');  // never more units than bytes
-    char16_t* o = out.data();
-    Source<char> src{s.data(), s.size(), false, false};
+// time, and only the rest goes through the full decoder. The output starts
+// at its largest possible size (maxPerUnit units for each input unit) and is
+// cut to what was written.
+template <typename To, typename From>
+std::basic_string<To> Transcode(std::basic_string_view<From> s, std::size_t maxPerUnit) {
+    std::basic_string<To> out(s.size() * maxPerUnit, To{});
+    To* o = out.data();
+    Source<From> src{s.data(), s.size(), false, false};
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
+        const auto c = static_cast<std::make_unsigned_t<From>>(s[i]);
         if (c < 0x80) {
-            *o++ = c;
+            *o++ = static_cast<To>(c);
             ++i;
             continue;
         }
@@ -721,25 +724,10 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
-    std::string out(s.size() * 3, '\0');  // at most three bytes a unit
-    char* o = out.data();
-    Source<char16_t> src{s.data(), s.size(), false, false};
-    for (std::size_t i = 0; i < s.size();) {
-        const char16_t c = s[i];
-        if (c < 0x80) {
-            *o++ = static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        Decoded d = Decode(src, i);
-        if (d.used == 0) break;
-        o += Encode(d.cp, o);
-        i += d.used;
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    return out;
-}
+std::u16string Utf8ToUtf16(std::string_view s) { return Transcode<char16_t>(s, 1); }
+
+// Three bytes a unit at most: a pair's four bytes come from two units.
+std::string Utf16ToUtf8(std::u16string_view s) { return Transcode<char>(s, 3); }
 
 std::u16string_view WideView(LPCWSTR s) { return s != nullptr ? std::u16string_view(s) : std::u16string_view(); }
 
