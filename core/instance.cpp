@@ -4,6 +4,7 @@
 #include "core/entry_points.h"
 #include "core/host_interface.h"
 #include "core/settings_store.h"
+#include "presentation/strip_composition.h"
 #include "presentation/strip_window.h"
 
 using namespace zandelle;
@@ -141,6 +142,10 @@ extern "C" void OnDestroy(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
     if (lpData == nullptr) return;
     if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
     StopInstanceThreads(lpData);
+
+    FreeInstanceImages(lpData);
+    if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
+    lpData->hbmpIconMenu = nullptr;
 
     FreeProfiles(lpData);
     FreeStrips(lpData);

@@ -5,6 +5,7 @@
 
 #include "core/host_interface.h"
 #include "core/settings_store.h"
+#include "presentation/strip_composition.h"
 
 namespace zandelle {
 
@@ -252,6 +253,10 @@ void ReloadSettingsFromBackup(_DOCKLET_STATE* lpData, LPCWSTR szFile) {
     if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
     StopInstanceThreads(lpData);
     lpData->bStopRequested = false;
+
+    FreeInstanceImages(lpData);
+    if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
+    lpData->hbmpIconMenu = nullptr;
 
     FreeProfiles(lpData);
     FreeStrips(lpData);

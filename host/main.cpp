@@ -15,6 +15,7 @@
 
 #include "host/dock.h"
 #include "host/script.h"
+#include "platform/shell.h"
 #include "platform/ui_thread.h"
 
 namespace {
@@ -124,6 +125,9 @@ int main(int argc, char** argv) {
         platform::ShutdownUiThread();
         return 1;
     }
+
+    if (options.noLaunch)
+        platform::SetLaunchResponder([](const std::string& url) { Dock::Get().Print("open: " + url); });
 
     // Ctrl-C and SIGTERM quit as the window does, with the settings saved.
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) == 0) {

@@ -1,29 +1,29 @@
+// Start-up and shutdown, system colours, and the Qt bridge of the images.
+// Bitmaps live in gdiplus_images.cpp, graphics and paths in
+// gdiplus_drawing.cpp, fonts and text in gdiplus_text.cpp.
 #include "platform/gdiplus.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QImageReader>
-#include <QString>
+#include <QPalette>
 
 #include <atomic>
 #include <mutex>
 #include <set>
 
 #include "platform/qt_bridge.h"
-#include "platform/text.h"
 
 namespace platform {
-
-struct GpImage {
-    QImage pixels;
-};
-struct GpBitmap : GpImage {};
 
 namespace {
 std::mutex gMutex;
 std::set<UINT_PTR> gTokens;
 UINT_PTR gNextToken = 1;
 std::atomic<int> gInjectedFailure{Ok};
+
+COLORREF ToColorref(const QColor& c) {
+    return static_cast<COLORREF>(c.red()) | (static_cast<COLORREF>(c.green()) << 8) |
+           (static_cast<COLORREF>(c.blue()) << 16);
+}
 }  // namespace
 
 GpStatus GdiplusStartup(UINT_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput*) {
@@ -49,54 +49,30 @@ int GdiplusActiveTokens() {
 
 void SetGdiplusStartupFailure(GpStatus status) { gInjectedFailure = status; }
 
-GpStatus GdipLoadImageFromFile(LPCWSTR filename, GpImage** image) {
-    if (filename == nullptr || image == nullptr) return InvalidParameter;
-    *image = nullptr;
-    std::u16string_view name = WideView(filename);
-    QImageReader reader(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
-    QImage pixels = reader.read();
-    if (pixels.isNull())
-        return reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
-    auto* result = new GpBitmap;
-    result->pixels = pixels.convertToFormat(QImage::Format_ARGB32);
-    *image = result;
-    return Ok;
-}
-
-GpStatus GdipDisposeImage(GpImage* image) {
-    if (image == nullptr) return InvalidParameter;
-    delete static_cast<GpBitmap*>(image);
-    return Ok;
-}
-
-GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
-    if (image == nullptr || width == nullptr) return InvalidParameter;
-    *width = static_cast<UINT>(image->pixels.width());
-    return Ok;
-}
-
-GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
-    if (image == nullptr || height == nullptr) return InvalidParameter;
-    *height = static_cast<UINT>(image->pixels.height());
-    return Ok;
-}
-
-GpStatus GdipCreateBitmapFromScan0(int width, int height, GpBitmap** bitmap) {
-    if (bitmap == nullptr || width <= 0 || height <= 0) return InvalidParameter;
-    QImage pixels(width, height, QImage::Format_ARGB32);
-    if (pixels.isNull()) return OutOfMemory;
-    pixels.fill(Qt::transparent);
-    auto* result = new GpBitmap;
-    result->pixels = std::move(pixels);
-    *bitmap = result;
-    return Ok;
+COLORREF GetSysColor(int index) {
+    QPalette::ColorRole role;
+    COLORREF fallback;
+    // The fallbacks are the colours of a default Windows desktop, for a
+    // program that has no style to ask (a console tool, a test without Qt).
+    switch (index) {
+        case COLOR_MENU: role = QPalette::Window; fallback = 0x00F0F0F0; break;
+        case COLOR_WINDOW: role = QPalette::Base; fallback = 0x00FFFFFF; break;
+        case COLOR_MENUTEXT: role = QPalette::WindowText; fallback = 0x00000000; break;
+        case COLOR_BTNFACE: role = QPalette::Button; fallback = 0x00F0F0F0; break;
+        default: return 0;
+    }
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return fallback;
+    return ToColorref(QGuiApplication::palette().color(QPalette::Active, role));
 }
 
 const QImage* ImageOf(GpImage* image) { return image ? &image->pixels : nullptr; }
 
 GpImage* ImageFromQImage(const QImage& pixels) {
     auto* result = new GpBitmap;
-    result->pixels = pixels.copy();
+    if (pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_ARGB32_Premultiplied)
+        result->pixels = pixels.copy();
+    else
+        result->pixels = pixels.convertToFormat(QImage::Format_ARGB32);
     return result;
 }
 

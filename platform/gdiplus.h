@@ -1,7 +1,21 @@
-// The image side of the layer in the shape of the GDI+ flat interface: the
-// start-up the docklet pairs with its shutdown, and images loaded from files.
-// The drawing operations join this header as the docklet needs them.
+// Images and drawing in the shape of the GDI+ flat interface, on Qt's
+// QImage and QPainter: bitmaps in the two 32-bit formats, graphics with
+// their quality and compositing modes, paths with arcs and text, solid
+// brushes, pens, thumbnails, pixel access and device bitmaps. Only what the
+// docklet draws with is offered; each call says what it guarantees.
+//
+// Threads: an image or graphics object is used by one thread at a time; any
+// thread may create and draw its own (QImage and QPainter on a QImage are
+// safe off the UI thread). Text needs the Qt application object of a
+// graphical program (QGuiApplication), which GdiplusStartup checks.
+//
+// Arguments: a null pointer, a negative size or a value outside its enum is
+// InvalidParameter, never a crash; an output pointer is set to null when a
+// call fails.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -12,11 +26,42 @@ enum GpStatus : int {
     GenericError = 1,
     InvalidParameter = 2,
     OutOfMemory = 3,
+    ObjectBusy = 4,
+    InsufficientBuffer = 5,
+    NotImplemented = 6,
     Win32Error = 7,
+    WrongState = 8,
+    Aborted = 9,
     FileNotFound = 10,
+    ValueOverflow = 11,
+    AccessDenied = 12,
     UnknownImageFormat = 13,
-    GdiplusNotInitialized = 18,
+    FontFamilyNotFound = 14,
+    FontStyleNotFound = 15,
+    NotTrueTypeFont = 16,
     UnsupportedGdiplusVersion = 17,
+    GdiplusNotInitialized = 18,
+};
+
+using ARGB = DWORD;
+using PixelFormat = int;
+constexpr PixelFormat PixelFormat32bppARGB = 0x26200A;   // straight alpha
+constexpr PixelFormat PixelFormat32bppPARGB = 0xE200B;   // premultiplied alpha
+
+// Modes, with the GDI+ values.
+enum InterpolationMode : int { InterpolationModeDefault = 0, InterpolationModeLowQuality = 1, InterpolationModeHighQuality = 2,
+                               InterpolationModeNearestNeighbor = 5, InterpolationModeHighQualityBicubic = 7 };
+enum SmoothingMode : int { SmoothingModeDefault = 0, SmoothingModeHighSpeed = 1, SmoothingModeHighQuality = 2,
+                           SmoothingModeNone = 3, SmoothingModeAntiAlias = 4 };
+enum CompositingMode : int { CompositingModeSourceOver = 0, CompositingModeSourceCopy = 1 };
+enum GpUnit : int { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2 };
+enum GpFillMode : int { FillModeAlternate = 0, FillModeWinding = 1 };
+enum StringAlignment : int { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
+enum FontStyle : int { FontStyleRegular = 0, FontStyleBold = 1, FontStyleItalic = 2 };
+enum GpPenAlignment : int { PenAlignmentCenter = 0, PenAlignmentInset = 1 };
+
+struct Rect {
+    int X, Y, Width, Height;
 };
 
 struct GdiplusStartupInput {
@@ -30,25 +75,169 @@ struct GdiplusStartupOutput {
     void* NotificationUnhook = nullptr;
 };
 
-// Start-up needs the Qt application object of a graphical program (the
-// images are Qt images); without one it fails with GdiplusNotInitialized.
-// Each successful start-up hands out a token to pass to one shutdown.
+// Start-up needs a QGuiApplication; without one it fails with
+// GdiplusNotInitialized. Each successful start-up hands out a token to pass
+// to one shutdown.
 ZP_EXPORT GpStatus GdiplusStartup(UINT_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
 ZP_EXPORT void GdiplusShutdown(UINT_PTR token);
-// How many start-ups are not yet shut down.
 ZP_EXPORT int GdiplusActiveTokens();
 // For failure tests: the next start-ups fail with this status (Ok = none).
 ZP_EXPORT void SetGdiplusStartupFailure(GpStatus status);
 
-struct GpImage;   // an image: decoded pixels in 32-bit ARGB
+struct GpImage;   // an image: pixels in one of the two 32-bit formats
 struct GpBitmap;  // a bitmap is an image, as in GDI+
+struct GpGraphics;
+struct GpPath;
+struct GpBrush;
+struct GpSolidFill;  // a solid brush is a brush
+struct GpPen;
+struct GpFontFamily;
+struct GpFontCollection;
+struct GpStringFormat;
 
+inline GpImage* AsImage(GpBitmap* b) { return reinterpret_cast<GpImage*>(b); }
+inline GpBitmap* AsBitmap(GpImage* i) { return reinterpret_cast<GpBitmap*>(i); }
+inline GpBrush* AsBrush(GpSolidFill* b) { return reinterpret_cast<GpBrush*>(b); }
+
+// --- images ---
+// Decoding (GIF: its first frame; PNG, JPEG, BMP) is bounded: an image over
+// 16384 pixels on a side or 128 MiB of pixels is UnknownImageFormat ("not
+// loadable"), never an out-of-memory crash. A missing file is FileNotFound.
+// Decoded images are 32-bit ARGB. The file's bytes decide its format,
+// not its name; other formats are UnknownImageFormat.
 ZP_EXPORT GpStatus GdipLoadImageFromFile(LPCWSTR filename, GpImage** image);
+ZP_EXPORT GpStatus GdipCreateBitmapFromFile(LPCWSTR filename, GpBitmap** bitmap);
+// A new bitmap of the format, every pixel fully transparent; stride and
+// scan0 must be 0 and null (the layer owns the pixels). A zero or negative
+// side is InvalidParameter, as in GDI+; over 32768 pixels on a side or
+// 1 GiB of pixels is OutOfMemory (refused, not attempted).
+ZP_EXPORT GpStatus GdipCreateBitmapFromScan0(int width, int height, int stride, PixelFormat format, BYTE* scan0,
+                                             GpBitmap** bitmap);
+ZP_EXPORT GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
 ZP_EXPORT GpStatus GdipDisposeImage(GpImage* image);
 ZP_EXPORT GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 ZP_EXPORT GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
-ZP_EXPORT GpStatus GdipCreateBitmapFromScan0(int width, int height, GpBitmap** bitmap);  // fully transparent
+ZP_EXPORT GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
+// The image stretched to exactly width x height (high-quality scaling, the
+// aspect not kept), in the image's pixel format. A zero side is
+// InvalidParameter; the callback is never called.
+ZP_EXPORT GpStatus GdipGetImageThumbnail(GpImage* image, UINT width, UINT height, GpImage** thumbnail,
+                                         void* callback, void* callbackData);
+// One pixel as straight-alpha ARGB, whatever the bitmap's format; outside
+// the bitmap is InvalidParameter.
+ZP_EXPORT GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int x, int y, ARGB* color);
 
-inline GpImage* AsImage(GpBitmap* b) { return reinterpret_cast<GpImage*>(b); }
+// Pixel access: a copy of the rectangle in the requested 32-bit format
+// (premultiplied or straight), rows of Stride bytes; read only.
+struct BitmapData {
+    UINT Width;
+    UINT Height;
+    int Stride;
+    platform::PixelFormat PixelFormat;
+    void* Scan0;
+    UINT_PTR Reserved;
+};
+// Only ImageLockModeRead is offered; a null rect is the whole bitmap, a
+// rect reaching outside it InvalidParameter. One lock at a time: a second
+// lock, or an unlock with nothing locked, is WrongState.
+constexpr UINT ImageLockModeRead = 1;
+ZP_EXPORT GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const Rect* rect, UINT flags, PixelFormat format,
+                                      BitmapData* data);
+ZP_EXPORT GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);
+
+// --- device bitmaps (the stand-in for GDI's HBITMAP) ---
+// The bitmap flattened over an opaque background colour (the background's
+// alpha is ignored). DeleteObject and GetBitmapSize give FALSE for null.
+ZP_EXPORT GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbmReturn, ARGB background);
+ZP_EXPORT BOOL DeleteObject(HBITMAP hbm);
+ZP_EXPORT BOOL GetBitmapSize(HBITMAP hbm, SIZE* size);
+
+// --- graphics on an image ---
+// A graphics starts as GDI+'s does: bilinear image scaling, no
+// anti-aliasing, source-over. An image takes one graphics at a time (a
+// second is ObjectBusy). If the image is disposed first, the graphics draws
+// no more (WrongState) and still has to be deleted.
+ZP_EXPORT GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);
+ZP_EXPORT GpStatus GdipDeleteGraphics(GpGraphics* graphics);
+ZP_EXPORT GpStatus GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode);
+ZP_EXPORT GpStatus GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode mode);
+ZP_EXPORT GpStatus GdipSetCompositingMode(GpGraphics* graphics, CompositingMode mode);
+ZP_EXPORT GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
+// The source image scaled into the rectangle.
+ZP_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height);
+ZP_EXPORT GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, int x, int y, int width, int height);
+ZP_EXPORT GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height);
+ZP_EXPORT GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height);
+ZP_EXPORT GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
+// A pen of width 1 outlines centred on the path. Pens have flat ends and
+// mitred corners, as in GDI+; an inset pen draws inside the figure only.
+ZP_EXPORT GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
+
+// --- brushes and pens ---
+ZP_EXPORT GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush);
+ZP_EXPORT GpStatus GdipDeleteBrush(GpBrush* brush);
+ZP_EXPORT GpStatus GdipCreatePen1(ARGB color, float width, GpUnit unit, GpPen** pen);
+ZP_EXPORT GpStatus GdipSetPenMode(GpPen* pen, GpPenAlignment alignment);
+ZP_EXPORT GpStatus GdipDeletePen(GpPen* pen);
+
+// --- paths ---
+ZP_EXPORT GpStatus GdipCreatePath(GpFillMode fillMode, GpPath** path);
+ZP_EXPORT GpStatus GdipDeletePath(GpPath* path);
+ZP_EXPORT GpStatus GdipResetPath(GpPath* path);
+// An arc of the ellipse in the rectangle, from startAngle sweeping
+// sweepAngle degrees, both clockwise from the positive x axis in screen
+// orientation (y down); it is joined to the figure's last point by a line.
+ZP_EXPORT GpStatus GdipAddPathArcI(GpPath* path, int x, int y, int width, int height, float startAngle,
+                                   float sweepAngle);
+ZP_EXPORT GpStatus GdipClosePathFigure(GpPath* path);
+// The text's outlines in the family at emSize pixels, laid out in the
+// rectangle with the format's alignments, lines broken at its width. A null
+// family is InvalidParameter and adds nothing. length -1: up to the terminator.
+// Lines break between words, inside a word wider than the rectangle, and at
+// CR, LF or CRLF. Text taller than the rectangle overflows it (evenly on both
+// sides when centred): clipping is the caller's. A rectangle of zero width
+// or height adds nothing and is Ok. A null format is near/near. style is
+// FontStyle bits (GDI+'s underline 4 and strikeout 8 work too).
+ZP_EXPORT GpStatus GdipAddPathStringI(GpPath* path, LPCWSTR text, int length, const GpFontFamily* family,
+                                      int style, float emSize, const Rect* layoutRect, const GpStringFormat* format);
+
+// --- fonts and text layout ---
+// A family counts as installed when Qt's font database knows it, or when
+// the system's font configuration substitutes another family for it (on
+// Linux "Tahoma" is normally drawn in its configured substitute: a user
+// expects text, not an empty box). Otherwise FontFamilyNotFound and null.
+//
+// The rule for "substitutes": fontconfig ends every name, known or made up,
+// in the same fallback list (so asking Qt which family it would draw with
+// says nothing: "NoSuchFontXyz123" resolves to DejaVu Sans just as "Tahoma"
+// does). A name counts when fontconfig's configuration has a rule of its
+// own for it: substituting the name yields a different family list than
+// substituting a name no rule mentions. Stock rules cover the common
+// Windows families (Arial and Times New Roman by metric-compatible aliases,
+// Tahoma, Verdana and the like by their class, sans-serif or serif); Qt's
+// own substitution table counts too. The family is then drawn in what Qt
+// resolves the name to. The collection must be null (the system's fonts);
+// without a QGuiApplication this is GdiplusNotInitialized.
+ZP_EXPORT GpStatus GdipCreateFontFamilyFromName(LPCWSTR name, GpFontCollection* collection, GpFontFamily** family);
+ZP_EXPORT GpStatus GdipDeleteFontFamily(GpFontFamily* family);
+// The scalable (TrueType or OpenType) families, sorted, for the font lists.
+ZP_EXPORT std::vector<std::u16string> EnumScalableFontFamilies();
+// A string format starts near/near; its attributes and language are kept
+// but change nothing.
+ZP_EXPORT GpStatus GdipCreateStringFormat(int formatAttributes, WORD language, GpStringFormat** format);
+ZP_EXPORT GpStatus GdipDeleteStringFormat(GpStringFormat* format);
+ZP_EXPORT GpStatus GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align);
+ZP_EXPORT GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align);
+
+// --- system colours ---
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_BTNFACE = 15;
+// A COLORREF (0x00BBGGRR) from the application style's palette: menu from
+// Window, window from Base, menu text from WindowText, button face from
+// Button. Without a QGuiApplication, a default Windows desktop's colours.
+// Another index gives 0.
+ZP_EXPORT COLORREF GetSysColor(int index);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 
 #include "platform/gdiplus.h"
 #include "platform/wintypes.h"
@@ -14,11 +16,40 @@ namespace platform {
 // The pixels of an image (32-bit ARGB, premultiplied or straight).
 ZP_EXPORT const QImage* ImageOf(GpImage* image);
 // A new image owning a copy of these pixels; release with GdipDisposeImage.
+// Pixels in another format are converted to straight 32-bit ARGB.
 ZP_EXPORT GpImage* ImageFromQImage(const QImage& pixels);
+// The opaque pixels of a device bitmap (for menus and the dock), or null.
+ZP_EXPORT const QImage* PixelsOfBitmapHandle(HBITMAP hbm);
 
 // Lets a window of the layer be shown by a widget the caller keeps (owned =
 // false) or hands over (owned = true: deleted with the window).
 ZP_EXPORT bool AttachWidget(HWND hwnd, QWidget* widget, bool owned);
 ZP_EXPORT QWidget* WidgetOf(HWND hwnd);
+
+// The records behind the GDI+ handles that more than one of the layer's
+// files reads. The dock program has no business with them beyond ImageOf.
+struct GpImage {
+    // Format_ARGB32 or Format_ARGB32_Premultiplied, never anything else.
+    QImage pixels;
+    // The copy handed out by GdipBitmapLockBits until it is unlocked.
+    QImage lockedCopy;
+    bool locked = false;
+    // A QImage takes one painter at a time, so one graphics at most; it is
+    // ended when the image goes first, so no painter outlives its pixels.
+    GpGraphics* graphics = nullptr;
+};
+struct GpBitmap : GpImage {};
+
+struct GpGraphics {
+    GpImage* target = nullptr;  // null once the image was disposed
+    QPainter painter;
+};
+
+struct GpPath {
+    QPainterPath outline;
+    // The next arc opens a figure instead of joining the last point: true
+    // for a new or reset path, after a closed figure and after text.
+    bool figureClosed = true;
+};
 
 }  // namespace platform

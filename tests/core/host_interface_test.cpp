@@ -28,7 +28,7 @@ TEST(HostInterface, PresentFunctionsAreCalledMissingOnesAreHarmless) {
     // Without the dock to take it, an overlay handed over is disposed of
     // here (the sanitizer build sees a leak otherwise).
     GpBitmap* overlay = nullptr;
-    ASSERT_EQ(GdipCreateBitmapFromScan0(4, 4, &overlay), Ok);
+    ASSERT_EQ(GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat32bppARGB, nullptr, &overlay), Ok);
     DockletSetImageOverlay(Dock(), AsImage(overlay), TRUE);
     EXPECT_EQ(gFakeHostCalls.size(), 1u);
 }

@@ -1,0 +1,293 @@
+// Graphics on a bitmap, solid brushes, pens, and paths of arcs: a QPainter
+// on the bitmap's QImage and QPainterPath figures.
+#include "platform/gdiplus.h"
+
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/qt_bridge.h"
+
+namespace platform {
+
+struct GpBrush {
+    QColor color;
+};
+struct GpSolidFill : GpBrush {};
+
+struct GpPen {
+    QColor color;
+    float width = 1.0f;
+    GpPenAlignment alignment = PenAlignmentCenter;
+};
+
+namespace {
+
+bool Finite(float a, float b = 0, float c = 0, float d = 0) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// A graphics whose image was disposed has nothing left to paint on.
+QPainter* PainterOf(GpGraphics* graphics) {
+    return graphics->target != nullptr && graphics->painter.isActive() ? &graphics->painter : nullptr;
+}
+
+}  // namespace
+
+// --- graphics ---
+
+GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
+    if (image == nullptr || graphics == nullptr) return InvalidParameter;
+    *graphics = nullptr;
+    if (image->graphics != nullptr) return ObjectBusy;
+    auto* result = new GpGraphics;
+    if (!result->painter.begin(&image->pixels)) {
+        delete result;
+        return ObjectBusy;
+    }
+    // GDI+ starts with bilinear image scaling, no anti-aliasing and
+    // source-over compositing.
+    result->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    result->painter.setRenderHint(QPainter::Antialiasing, false);
+    result->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    result->target = image;
+    image->graphics = result;
+    *graphics = result;
+    return Ok;
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
+    if (graphics == nullptr) return InvalidParameter;
+    if (graphics->target != nullptr) {
+        graphics->painter.end();
+        graphics->target->graphics = nullptr;
+    }
+    delete graphics;
+    return Ok;
+}
+
+GpStatus GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) {
+    if (graphics == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    bool smooth;
+    switch (mode) {
+        case InterpolationModeNearestNeighbor: smooth = false; break;
+        case InterpolationModeDefault:
+        case InterpolationModeLowQuality:
+        case InterpolationModeHighQuality:
+        case InterpolationModeHighQualityBicubic: smooth = true; break;
+        default: return InvalidParameter;
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    return Ok;
+}
+
+GpStatus GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode mode) {
+    if (graphics == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    bool antialias;
+    switch (mode) {
+        case SmoothingModeDefault:
+        case SmoothingModeHighSpeed:
+        case SmoothingModeNone: antialias = false; break;
+        case SmoothingModeHighQuality:
+        case SmoothingModeAntiAlias: antialias = true; break;
+        default: return InvalidParameter;
+    }
+    painter->setRenderHint(QPainter::Antialiasing, antialias);
+    return Ok;
+}
+
+GpStatus GdipSetCompositingMode(GpGraphics* graphics, CompositingMode mode) {
+    if (graphics == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    switch (mode) {
+        case CompositingModeSourceOver: painter->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+        case CompositingModeSourceCopy: painter->setCompositionMode(QPainter::CompositionMode_Source); break;
+        default: return InvalidParameter;
+    }
+    return Ok;
+}
+
+GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit) {
+    if (graphics == nullptr) return InvalidParameter;
+    if (PainterOf(graphics) == nullptr) return WrongState;
+    // On a bitmap world units, display units and pixels are one and the same.
+    if (unit != UnitWorld && unit != UnitDisplay && unit != UnitPixel) return InvalidParameter;
+    return Ok;
+}
+
+GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
+    if (graphics == nullptr || image == nullptr) return InvalidParameter;
+    if (!Finite(x, y, width, height) || width < 0 || height < 0) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    if (width == 0 || height == 0) return Ok;
+    const QRectF target(x, y, width, height);
+    // Drawing an image into itself would read pixels as they are written.
+    if (image == graphics->target)
+        painter->drawImage(target, image->pixels.copy());
+    else
+        painter->drawImage(target, image->pixels);
+    return Ok;
+}
+
+GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, int x, int y, int width, int height) {
+    return GdipDrawImageRect(graphics, image, float(x), float(y), float(width), float(height));
+}
+
+GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height) {
+    if (graphics == nullptr || brush == nullptr) return InvalidParameter;
+    if (!Finite(x, y, width, height) || width < 0 || height < 0) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    painter->fillRect(QRectF(x, y, width, height), brush->color);
+    return Ok;
+}
+
+GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height) {
+    return GdipFillRectangle(graphics, brush, float(x), float(y), float(width), float(height));
+}
+
+// Lines keep GDI+'s pixel model: a coordinate names a pixel's centre, which
+// on Qt's grid lies half a pixel further on. So a 1-pixel line along x = 5
+// covers pixel 5 exactly, as the frames of the text boxes expect, instead of
+// smearing over pixels 4 and 5. Fills, images and rectangles stay on Qt's
+// grid, where an edge at x = 5 is the left edge of pixel 5: both are crisp.
+struct PixelCentres {
+    QPainter* painter;
+    explicit PixelCentres(QPainter* p) : painter(p) {
+        painter->save();
+        painter->translate(0.5, 0.5);
+    }
+    ~PixelCentres() { painter->restore(); }
+};
+
+GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
+    if (graphics == nullptr || brush == nullptr || path == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    painter->fillPath(path->outline, brush->color);
+    return Ok;
+}
+
+GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
+    if (graphics == nullptr || pen == nullptr || path == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    // GDI+'s pen: flat ends, mitred corners; width 0 is its thinnest line,
+    // one pixel.
+    const qreal width = pen->width > 0 ? pen->width : 1.0;
+    QPen qpen(QBrush(pen->color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    qpen.setMiterLimit(10.0);
+    qpen.setCosmetic(false);
+    PixelCentres centres(painter);
+    if (pen->alignment == PenAlignmentInset) {
+        // Inside the figure only: the inner half of a line twice as wide.
+        painter->save();
+        painter->setClipPath(path->outline, Qt::IntersectClip);
+        qpen.setWidthF(2 * width);
+        painter->strokePath(path->outline, qpen);
+        painter->restore();
+    } else {
+        painter->strokePath(path->outline, qpen);
+    }
+    return Ok;
+}
+
+// --- brushes and pens ---
+
+GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush) {
+    if (brush == nullptr) return InvalidParameter;
+    auto* result = new GpSolidFill;
+    result->color = QColor::fromRgba(color);  // QRgb is 0xAARRGGBB, as ARGB
+    *brush = result;
+    return Ok;
+}
+
+GpStatus GdipDeleteBrush(GpBrush* brush) {
+    if (brush == nullptr) return InvalidParameter;
+    delete static_cast<GpSolidFill*>(brush);
+    return Ok;
+}
+
+GpStatus GdipCreatePen1(ARGB color, float width, GpUnit unit, GpPen** pen) {
+    if (pen == nullptr) return InvalidParameter;
+    *pen = nullptr;
+    if (!Finite(width) || width < 0) return InvalidParameter;
+    if (unit != UnitWorld && unit != UnitDisplay && unit != UnitPixel) return InvalidParameter;
+    auto* result = new GpPen;
+    result->color = QColor::fromRgba(color);
+    result->width = width;
+    *pen = result;
+    return Ok;
+}
+
+GpStatus GdipSetPenMode(GpPen* pen, GpPenAlignment alignment) {
+    if (pen == nullptr) return InvalidParameter;
+    if (alignment != PenAlignmentCenter && alignment != PenAlignmentInset) return InvalidParameter;
+    pen->alignment = alignment;
+    return Ok;
+}
+
+GpStatus GdipDeletePen(GpPen* pen) {
+    if (pen == nullptr) return InvalidParameter;
+    delete pen;
+    return Ok;
+}
+
+// --- paths ---
+
+GpStatus GdipCreatePath(GpFillMode fillMode, GpPath** path) {
+    if (path == nullptr) return InvalidParameter;
+    *path = nullptr;
+    if (fillMode != FillModeAlternate && fillMode != FillModeWinding) return InvalidParameter;
+    auto* result = new GpPath;
+    result->outline.setFillRule(fillMode == FillModeAlternate ? Qt::OddEvenFill : Qt::WindingFill);
+    *path = result;
+    return Ok;
+}
+
+GpStatus GdipDeletePath(GpPath* path) {
+    if (path == nullptr) return InvalidParameter;
+    delete path;
+    return Ok;
+}
+
+GpStatus GdipResetPath(GpPath* path) {
+    if (path == nullptr) return InvalidParameter;
+    // As in GDI+, a reset path is also back to the alternate fill mode.
+    path->outline = QPainterPath();
+    path->outline.setFillRule(Qt::OddEvenFill);
+    path->figureClosed = true;
+    return Ok;
+}
+
+GpStatus GdipAddPathArcI(GpPath* path, int x, int y, int width, int height, float startAngle, float sweepAngle) {
+    if (path == nullptr) return InvalidParameter;
+    if (width <= 0 || height <= 0 || !Finite(startAngle, sweepAngle)) return InvalidParameter;
+    const QRectF box(x, y, width, height);
+    // GDI+ turns clockwise on the screen, Qt counter-clockwise; a sweep
+    // past a full turn is a full turn.
+    const qreal start = -qreal(startAngle);
+    const qreal sweep = -std::clamp(qreal(sweepAngle), qreal(-360), qreal(360));
+    // Qt would join a new figure's first arc to the origin (or to the
+    // closed figure's start); GDI+ opens the figure at the arc.
+    if (path->figureClosed) path->outline.arcMoveTo(box, start);
+    path->outline.arcTo(box, start, sweep);
+    path->figureClosed = false;
+    return Ok;
+}
+
+GpStatus GdipClosePathFigure(GpPath* path) {
+    if (path == nullptr) return InvalidParameter;
+    if (!path->figureClosed) path->outline.closeSubpath();
+    path->figureClosed = true;
+    return Ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,245 @@
+// Bitmaps: decoding from files, new and copied bitmaps, thumbnails, pixel
+// access and the device bitmaps menus and the dock draw.
+#include "platform/gdiplus.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QString>
+
+#include <mutex>
+
+#include "platform/qt_bridge.h"
+#include "platform/text.h"
+
+namespace platform {
+
+// A device bitmap: what GDI would keep for the HBITMAP, an opaque picture.
+struct HBITMAP__ {
+    QImage pixels;  // Format_RGB32
+};
+
+namespace {
+
+// Decoded images larger than this are "not loadable": a hostile or broken
+// feed must not be able to make the docklet allocate gigabytes.
+constexpr int kMaxDecodedSide = 16384;
+constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
+// New bitmaps are the docklet's own canvases; the bound only keeps a
+// nonsense size from becoming an allocation the process cannot survive.
+constexpr int kMaxBitmapSide = 32768;
+constexpr qint64 kMaxBitmapBytes = qint64(1) << 30;
+
+bool WithinDecodeBound(QSize size) {
+    return size.width() <= kMaxDecodedSide && size.height() <= kMaxDecodedSide &&
+           qint64(size.width()) * size.height() * 4 <= kMaxDecodedBytes;
+}
+
+bool WithinBitmapBound(qint64 width, qint64 height) {
+    return width <= kMaxBitmapSide && height <= kMaxBitmapSide && width * height * 4 <= kMaxBitmapBytes;
+}
+
+bool IsOurFormat(PixelFormat format) { return format == PixelFormat32bppARGB || format == PixelFormat32bppPARGB; }
+
+QImage::Format QtFormat(PixelFormat format) {
+    return format == PixelFormat32bppPARGB ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+}
+
+QString PathOf(LPCWSTR filename) {
+    std::u16string_view name = WideView(filename);
+    return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+GpStatus Decode(LPCWSTR filename, GpBitmap** bitmap) {
+    if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
+    *bitmap = nullptr;
+    const QString path = PathOf(filename);
+    if (path.isEmpty() || !QFileInfo::exists(path)) return FileNotFound;
+
+    // Qt's own limit is process-wide; set it rather than trust the default,
+    // so it still stops a decoder whose header lied about the size.
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(int(kMaxDecodedBytes >> 20)); });
+
+    QImageReader reader(path);
+    // Downloaded strips often carry the wrong extension.
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "gif" && format != "jpeg" && format != "bmp") {
+        return reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
+    }
+    // The header's size spares decoding what is plainly too large ...
+    if (QSize announced = reader.size(); announced.isValid() && !WithinDecodeBound(announced))
+        return UnknownImageFormat;
+    QImage pixels = reader.read();  // a GIF's first frame
+    if (pixels.isNull())
+        return reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
+    // ... but only the decoded picture is the truth (a GIF frame may reach
+    // past its announced screen).
+    if (!WithinDecodeBound(pixels.size())) return UnknownImageFormat;
+    pixels = pixels.convertToFormat(QImage::Format_ARGB32);
+    if (pixels.isNull()) return OutOfMemory;
+    auto* result = new GpBitmap;
+    result->pixels = std::move(pixels);
+    *bitmap = result;
+    return Ok;
+}
+
+}  // namespace
+
+GpStatus GdipLoadImageFromFile(LPCWSTR filename, GpImage** image) {
+    if (image == nullptr) return InvalidParameter;
+    GpBitmap* bitmap = nullptr;
+    GpStatus status = Decode(filename, &bitmap);
+    *image = bitmap;
+    return status;
+}
+
+GpStatus GdipCreateBitmapFromFile(LPCWSTR filename, GpBitmap** bitmap) { return Decode(filename, bitmap); }
+
+GpStatus GdipCreateBitmapFromScan0(int width, int height, int stride, PixelFormat format, BYTE* scan0,
+                                   GpBitmap** bitmap) {
+    if (bitmap == nullptr) return InvalidParameter;
+    *bitmap = nullptr;
+    if (width <= 0 || height <= 0 || stride != 0 || scan0 != nullptr || !IsOurFormat(format))
+        return InvalidParameter;
+    if (!WithinBitmapBound(width, height)) return OutOfMemory;
+    QImage pixels(width, height, QtFormat(format));
+    if (pixels.isNull()) return OutOfMemory;
+    pixels.fill(Qt::transparent);
+    auto* result = new GpBitmap;
+    result->pixels = std::move(pixels);
+    *bitmap = result;
+    return Ok;
+}
+
+GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
+    if (image == nullptr || clone == nullptr) return InvalidParameter;
+    *clone = nullptr;
+    QImage pixels = image->pixels.copy();
+    if (pixels.isNull()) return OutOfMemory;
+    auto* result = new GpBitmap;
+    result->pixels = std::move(pixels);
+    *clone = result;
+    return Ok;
+}
+
+GpStatus GdipDisposeImage(GpImage* image) {
+    if (image == nullptr) return InvalidParameter;
+    if (GpGraphics* graphics = image->graphics) {
+        // The caller let the image go before its graphics: end the painter
+        // now, and the graphics refuses to draw from here on.
+        graphics->painter.end();
+        graphics->target = nullptr;
+    }
+    delete static_cast<GpBitmap*>(image);
+    return Ok;
+}
+
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
+    if (image == nullptr || width == nullptr) return InvalidParameter;
+    *width = static_cast<UINT>(image->pixels.width());
+    return Ok;
+}
+
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
+    if (image == nullptr || height == nullptr) return InvalidParameter;
+    *height = static_cast<UINT>(image->pixels.height());
+    return Ok;
+}
+
+GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
+    if (image == nullptr || format == nullptr) return InvalidParameter;
+    *format = image->pixels.format() == QImage::Format_ARGB32_Premultiplied ? PixelFormat32bppPARGB
+                                                                            : PixelFormat32bppARGB;
+    return Ok;
+}
+
+GpStatus GdipGetImageThumbnail(GpImage* image, UINT width, UINT height, GpImage** thumbnail, void*, void*) {
+    if (image == nullptr || thumbnail == nullptr) return InvalidParameter;
+    *thumbnail = nullptr;
+    if (width == 0 || height == 0) return InvalidParameter;
+    if (!WithinBitmapBound(width, height)) return OutOfMemory;
+    // Smooth scaling works in premultiplied form whatever the source; the
+    // thumbnail keeps the source's format.
+    QImage pixels = image->pixels.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(image->pixels.format());
+    if (pixels.isNull()) return OutOfMemory;
+    auto* result = new GpBitmap;
+    result->pixels = std::move(pixels);
+    *thumbnail = result;
+    return Ok;
+}
+
+GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int x, int y, ARGB* color) {
+    if (bitmap == nullptr || color == nullptr) return InvalidParameter;
+    if (!bitmap->pixels.valid(x, y)) return InvalidParameter;
+    *color = bitmap->pixels.pixelColor(x, y).rgba();
+    return Ok;
+}
+
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const Rect* rect, UINT flags, PixelFormat format, BitmapData* data) {
+    if (bitmap == nullptr || data == nullptr) return InvalidParameter;
+    if (flags != ImageLockModeRead || !IsOurFormat(format)) return InvalidParameter;
+    const QRect whole = bitmap->pixels.rect();
+    // Checked before it becomes a QRect, whose corners would overflow.
+    if (rect && (rect->Width <= 0 || rect->Height <= 0 || rect->X < 0 || rect->Y < 0 ||
+                 qint64(rect->X) + rect->Width > whole.width() || qint64(rect->Y) + rect->Height > whole.height()))
+        return InvalidParameter;
+    const QRect area = rect ? QRect(rect->X, rect->Y, rect->Width, rect->Height) : whole;
+    if (bitmap->locked) return WrongState;
+    QImage copy = bitmap->pixels.copy(area).convertToFormat(QtFormat(format));
+    if (copy.isNull()) return OutOfMemory;
+    bitmap->lockedCopy = std::move(copy);
+    bitmap->locked = true;
+    data->Width = static_cast<UINT>(area.width());
+    data->Height = static_cast<UINT>(area.height());
+    data->Stride = static_cast<int>(bitmap->lockedCopy.bytesPerLine());
+    data->PixelFormat = format;
+    data->Scan0 = bitmap->lockedCopy.bits();
+    data->Reserved = 0;
+    return Ok;
+}
+
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
+    if (bitmap == nullptr || data == nullptr) return InvalidParameter;
+    if (!bitmap->locked) return WrongState;
+    if (data->Scan0 != static_cast<void*>(bitmap->lockedCopy.bits())) return InvalidParameter;
+    bitmap->lockedCopy = QImage();
+    bitmap->locked = false;
+    data->Scan0 = nullptr;
+    return Ok;
+}
+
+GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbmReturn, ARGB background) {
+    if (bitmap == nullptr || hbmReturn == nullptr) return InvalidParameter;
+    *hbmReturn = nullptr;
+    QImage flat(bitmap->pixels.size(), QImage::Format_RGB32);
+    if (flat.isNull()) return OutOfMemory;
+    // A device bitmap has no alpha: the background's own alpha is dropped.
+    flat.fill(QColor(qRed(background), qGreen(background), qBlue(background)));
+    {
+        QPainter painter(&flat);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, bitmap->pixels);
+    }
+    *hbmReturn = new HBITMAP__{std::move(flat)};
+    return Ok;
+}
+
+BOOL DeleteObject(HBITMAP hbm) {
+    if (hbm == nullptr) return FALSE;
+    delete hbm;
+    return TRUE;
+}
+
+BOOL GetBitmapSize(HBITMAP hbm, SIZE* size) {
+    if (hbm == nullptr || size == nullptr) return FALSE;
+    size->cx = hbm->pixels.width();
+    size->cy = hbm->pixels.height();
+    return TRUE;
+}
+
+const QImage* PixelsOfBitmapHandle(HBITMAP hbm) { return hbm ? &hbm->pixels : nullptr; }
+
+}  // namespace platform

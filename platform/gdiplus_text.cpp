@@ -1,0 +1,234 @@
+// Font families, string formats and text added to paths, on Qt's font
+// database and text layout; fontconfig tells which names it stands in for.
+#include "platform/gdiplus.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextLayout>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/qt_bridge.h"
+#include "platform/text.h"
+
+namespace platform {
+
+struct GpFontFamily {
+    QString name;  // the family Qt draws with
+};
+
+struct GpStringFormat {
+    int attributes = 0;
+    StringAlignment align = StringAlignmentNear;
+    StringAlignment lineAlign = StringAlignmentNear;
+};
+
+namespace {
+
+// Qt's font database ends the process when there is no QGuiApplication.
+bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString ToQString(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The families fontconfig would try for `name` followed by a generic family,
+// after its configured substitutions, leaving out the name itself.
+std::vector<std::string> SubstitutedFamilies(const QByteArray& name, const char* generic) {
+    std::vector<std::string> families;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) return families;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcChar8* family = nullptr;
+    for (int i = 1; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        families.emplace_back(reinterpret_cast<const char*>(family));
+    FcPatternDestroy(pattern);
+    return families;
+}
+
+// Whether the system's font configuration has a rule for this name (an
+// alias, a metric-compatible family, a generic class). Every name, known or
+// not, ends in the same fallback list, so that list says nothing; what
+// tells is whether substituting the name differs from substituting a name
+// nobody configured. The generic family after the name keeps fontconfig's
+// catch-all "unclassified means sans-serif" rule quiet; trying it twice,
+// with two different generics, keeps a name classified as exactly that
+// generic from hiding behind it.
+bool FontconfigKnows(const QString& name) {
+    static const char* const kGenerics[] = {"monospace", "serif"};
+    static const auto kUnconfigured = [] {
+        const QByteArray nobody("zandelle unconfigured family");
+        return std::pair(SubstitutedFamilies(nobody, kGenerics[0]), SubstitutedFamilies(nobody, kGenerics[1]));
+    }();
+    const QByteArray utf8 = name.toUtf8();
+    return SubstitutedFamilies(utf8, kGenerics[0]) != kUnconfigured.first ||
+           SubstitutedFamilies(utf8, kGenerics[1]) != kUnconfigured.second;
+}
+
+qreal AlignedOffset(StringAlignment align, qreal room) {
+    switch (align) {
+        case StringAlignmentCenter: return room / 2;
+        case StringAlignmentFar: return room;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+GpStatus GdipCreateFontFamilyFromName(LPCWSTR name, GpFontCollection* collection, GpFontFamily** family) {
+    if (name == nullptr || family == nullptr) return InvalidParameter;
+    *family = nullptr;
+    // Only the installed fonts are offered; the layer hands out no collections.
+    if (collection != nullptr) return InvalidParameter;
+    if (!HaveGuiApplication()) return GdiplusNotInitialized;
+    const QString wanted = ToQString(WideView(name)).trimmed();
+    if (wanted.isEmpty()) return FontFamilyNotFound;
+
+    QString drawWith;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& candidate : installed) {
+        if (candidate.compare(wanted, Qt::CaseInsensitive) == 0) {
+            drawWith = candidate;
+            break;
+        }
+    }
+    if (drawWith.isEmpty()) {
+        if (QFont::substitutes(wanted).isEmpty() && !FontconfigKnows(wanted)) return FontFamilyNotFound;
+        // The configured stand-in is whatever Qt resolves the name to.
+        drawWith = QFontInfo(QFont(wanted)).family();
+        if (drawWith.isEmpty()) return FontFamilyNotFound;
+    }
+    *family = new GpFontFamily{drawWith};
+    return Ok;
+}
+
+GpStatus GdipDeleteFontFamily(GpFontFamily* family) {
+    if (family == nullptr) return InvalidParameter;
+    delete family;
+    return Ok;
+}
+
+std::vector<std::u16string> EnumScalableFontFamilies() {
+    std::vector<std::u16string> result;
+    if (!HaveGuiApplication()) return result;
+    QStringList families;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        if (QFontDatabase::isSmoothlyScalable(family) || QFontDatabase::isScalable(family)) families << family;
+    }
+    std::sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    families.removeDuplicates();
+    result.reserve(static_cast<std::size_t>(families.size()));
+    for (const QString& family : families) result.emplace_back(family.toStdU16String());
+    return result;
+}
+
+GpStatus GdipCreateStringFormat(int formatAttributes, WORD, GpStringFormat** format) {
+    if (format == nullptr) return InvalidParameter;
+    *format = new GpStringFormat{formatAttributes};
+    return Ok;
+}
+
+GpStatus GdipDeleteStringFormat(GpStringFormat* format) {
+    if (format == nullptr) return InvalidParameter;
+    delete format;
+    return Ok;
+}
+
+GpStatus GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align) {
+    if (format == nullptr) return InvalidParameter;
+    if (align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
+    format->align = align;
+    return Ok;
+}
+
+GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align) {
+    if (format == nullptr) return InvalidParameter;
+    if (align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
+    format->lineAlign = align;
+    return Ok;
+}
+
+GpStatus GdipAddPathStringI(GpPath* path, LPCWSTR text, int length, const GpFontFamily* family, int style,
+                            float emSize, const Rect* layoutRect, const GpStringFormat* format) {
+    if (path == nullptr || text == nullptr || family == nullptr || layoutRect == nullptr) return InvalidParameter;
+    if (length < -1 || !std::isfinite(emSize) || emSize <= 0) return InvalidParameter;
+    if (style < 0 || style > 15) return InvalidParameter;  // bold, italic, underline, strikeout
+    if (layoutRect->Width < 0 || layoutRect->Height < 0) return InvalidParameter;
+    if (!HaveGuiApplication()) return GdiplusNotInitialized;
+    if (layoutRect->Width == 0 || layoutRect->Height == 0) return Ok;
+
+    // An explicit length still stops at a terminator: nothing is read past it.
+    std::u16string_view units = WideView(text);
+    if (length >= 0) units = units.substr(0, static_cast<std::size_t>(length));
+    QString str = ToQString(units);
+    if (str.isEmpty()) return Ok;
+    // QTextLayout breaks lines only at the Unicode line separator.
+    str.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    str.replace(QChar('\r'), QChar::LineSeparator);
+    str.replace(QChar('\n'), QChar::LineSeparator);
+
+    // Qt sizes fonts in whole pixels: lay out at the nearest whole size in a
+    // box scaled to match, then scale the outlines to the requested em.
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(emSize)));
+    const qreal scale = qreal(emSize) / pixelSize;
+    QFont font(family->name);
+    font.setPixelSize(pixelSize);
+    font.setBold((style & FontStyleBold) != 0);
+    font.setItalic((style & FontStyleItalic) != 0);
+    font.setUnderline((style & 4) != 0);
+    font.setStrikeOut((style & 8) != 0);
+    // Outlines are unhinted, so the layout's advances should be too.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const qreal boxWidth = layoutRect->Width / scale;
+    const qreal boxHeight = layoutRect->Height / scale;
+
+    QTextLayout layout(str, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(boxWidth);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+
+    const StringAlignment align = format ? format->align : StringAlignmentNear;
+    const StringAlignment lineAlign = format ? format->lineAlign : StringAlignmentNear;
+    // Text taller than the box overflows it on both sides when centred;
+    // clipping is the drawing's business, not the layout's.
+    const qreal top = AlignedOffset(lineAlign, boxHeight - height);
+    const QFontMetricsF metrics(font);
+    QPainterPath glyphs;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString part = str.mid(line.textStart(), line.textLength());
+        // The spaces or break a line ends with take no room in it.
+        while (!part.isEmpty() && part.back().isSpace()) part.chop(1);
+        if (part.isEmpty()) continue;
+        const qreal left = AlignedOffset(align, boxWidth - metrics.horizontalAdvance(part));
+        glyphs.addText(QPointF(left, top + line.y() + line.ascent()), font, part);
+    }
+    QTransform place;
+    place.translate(layoutRect->X, layoutRect->Y);
+    place.scale(scale, scale);
+    path->outline.addPath(place.map(glyphs));
+    path->figureClosed = true;
+    return Ok;
+}
+
+}  // namespace platform

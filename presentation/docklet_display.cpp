@@ -1,0 +1,94 @@
+#include "presentation/docklet_display.h"
+
+#include "core/host_interface.h"
+#include "presentation/text_render.h"
+
+namespace zandelle {
+
+std::u16string DisplayText(_DOCKLET_STATE* lpData, int iMask) {
+    if (iMask & DISPLAY_NOTHING) return u"";
+    if (lpData->bRetrievingFeed) return TEXT_RETRIEVING_FEED;
+    if (lpData->bRetrievingStrip) return TEXT_RETRIEVING_STRIP;
+    if (iMask & DISPLAY_DOCKLET_TITLE) return std::u16string(WideView(lpData->szTitle));
+
+    // The update worker refills the strips while this may run on another
+    // thread: read them, and the profiles with them, under the lock.
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    if (iMask & DISPLAY_PROFILE_TITLE) {
+        const int i = lpData->iCurrentProfile;
+        if (i >= 0 && i < static_cast<int>(lpData->profiles.Count()) && lpData->profiles.Item(i) != nullptr)
+            return std::u16string(WideView(lpData->profiles.Item(i)->szProfileTitle));
+        return std::u16string(WideView(lpData->szTitle));
+    }
+    const int s = lpData->iCurrentStrip;
+    if (lpData->strips.Count() == 0 || s < 0 || s >= static_cast<int>(lpData->strips.Count()))
+        return TEXT_STRIPS_NOT_AVAILABLE;
+    const _COMIC_DATA* lpStrip = lpData->strips.Item(static_cast<unsigned>(s));
+    if (iMask & DISPLAY_STRIP_TITLE) return std::u16string(WideView(lpStrip->szComicTitle));
+    if (iMask & DISPLAY_STRIP_LINK) return std::u16string(WideView(lpStrip->szComicLink));
+    return u"";
+}
+
+GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData) {
+    GpBitmap* pBitmap = nullptr;
+    if (GdipCreateBitmapFromScan0(256, 256, 0, PixelFormat32bppARGB, nullptr, &pBitmap) != Ok) return nullptr;
+    GpGraphics* pGraphics = nullptr;
+    if (GdipGetImageGraphicsContext(AsImage(pBitmap), &pGraphics) == Ok) {
+        GdipSetInterpolationMode(pGraphics, InterpolationModeHighQuality);
+        GdipSetSmoothingMode(pGraphics, SmoothingModeAntiAlias);
+        if (!(lpData->iDockletData & DISPLAY_NOTHING)) {
+            WCHAR szText[2048];
+            lstrcpynW(szText, DisplayText(lpData, lpData->iDockletData).c_str(), 2048);
+            DrawStyledText(pGraphics, szText, lpData->dockletStyle, 2.0f * lpData->dockletStyle.iFontSize, 10, 170,
+                           237, 75);
+        }
+        GdipDeleteGraphics(pGraphics);
+    }
+    return pBitmap;
+}
+
+void RefreshDockletDisplay(_DOCKLET_STATE* lpData) {
+    if (lpData == nullptr) return;
+    // The dock takes UTF-8, cut to 500 bytes on a character boundary.
+    char szLabel[501];
+    StringCchPrintfA(szLabel, 501, "%S", DisplayText(lpData, lpData->iLabelData).c_str());
+    DockletSetLabel(lpData->hwndDocklet, szLabel);
+    GpBitmap* pOverlay = BuildOverlayImage(lpData);
+    DockletSetImageOverlay(lpData->hwndDocklet, AsImage(pOverlay), TRUE);
+}
+
+HBITMAP LoadMenuIconBitmap(LPCWSTR szPath) {
+    char szNarrow[270];
+    StringCchPrintfA(szNarrow, 270, "%S", szPath);
+    GpImage* pLoaded = DockletLoadGDIPlusImage(szNarrow);
+    if (pLoaded == nullptr) return nullptr;
+
+    const ARGB menuColor = ColorRefToArgb(GetSysColor(COLOR_MENU), 255);
+    UINT w = 0, h = 0;
+    GdipGetImageWidth(pLoaded, &w);
+    GdipGetImageHeight(pLoaded, &h);
+    HBITMAP hbmp = nullptr;
+    GpBitmap* pFlat = nullptr;
+    if (GdipCreateBitmapFromScan0(static_cast<int>(w), static_cast<int>(h), 0, PixelFormat32bppARGB, nullptr,
+                                  &pFlat) == Ok) {
+        GpGraphics* pGraphics = nullptr;
+        if (GdipGetImageGraphicsContext(AsImage(pFlat), &pGraphics) == Ok) {
+            GpSolidFill* pBrush = nullptr;
+            GdipCreateSolidFill(menuColor, &pBrush);
+            GdipFillRectangleI(pGraphics, AsBrush(pBrush), 0, 0, static_cast<int>(w), static_cast<int>(h));
+            GdipDrawImageRectI(pGraphics, pLoaded, 0, 0, static_cast<int>(w), static_cast<int>(h));
+            GdipDeleteBrush(AsBrush(pBrush));
+            GdipDeleteGraphics(pGraphics);
+        }
+        GpImage* pThumb = nullptr;
+        if (GdipGetImageThumbnail(AsImage(pFlat), 16, 16, &pThumb, nullptr, nullptr) == Ok) {
+            GdipCreateHBITMAPFromBitmap(AsBitmap(pThumb), &hbmp, menuColor);
+            GdipDisposeImage(pThumb);
+        }
+        GdipDisposeImage(AsImage(pFlat));
+    }
+    GdipDisposeImage(pLoaded);
+    return hbmp;
+}
+
+}  // namespace zandelle

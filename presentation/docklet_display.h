@@ -1,0 +1,28 @@
+// What the dock icon shows besides its image: the label and the overlay
+// with the docklet's info text, and the small menu bitmap.
+#pragma once
+
+#include <string>
+
+#include "core/docklet_state.h"
+
+namespace zandelle {
+
+constexpr const char16_t* TEXT_RETRIEVING_FEED = u"Retrieving comic strip RSS Feed...";
+constexpr const char16_t* TEXT_RETRIEVING_STRIP = u"Retrieving comic strip...";
+constexpr const char16_t* TEXT_STRIPS_NOT_AVAILABLE = u"Strips not available";
+
+// The text a display mask selects (label: iLabelData; overlay: iDockletData).
+// Reads the lists under the instance's lock.
+std::u16string DisplayText(_DOCKLET_STATE* lpData, int iMask);
+
+// Sets the dock label and hands the dock a new overlay. Any thread.
+void RefreshDockletDisplay(_DOCKLET_STATE* lpData);
+
+// A new 256 x 256 image with the info text drawn on it.
+GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData);
+
+// The 16 x 16 menu bitmap of an image file over the menu colour, or null.
+HBITMAP LoadMenuIconBitmap(LPCWSTR szPath);
+
+}  // namespace zandelle

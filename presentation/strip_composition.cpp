@@ -1,0 +1,236 @@
+#include "presentation/strip_composition.h"
+
+#include <string>
+
+#include "core/settings_store.h"
+#include "presentation/docklet_display.h"
+#include "presentation/text_render.h"
+
+namespace zandelle {
+
+namespace {
+
+struct SKIN_ELEMENT {
+    LPCWSTR szFileName;
+    WCHAR (_DOCKLET_STATE::*szPath)[270];
+    GpBitmap* _DOCKLET_STATE::*pImage;
+};
+
+// In the order of the Icons and Images page.
+const SKIN_ELEMENT kElements[8] = {
+    {u"ltcorner.png", &_DOCKLET_STATE::szLeftTopCorner, &_DOCKLET_STATE::pLeftTopCorner},
+    {u"rtcorner.png", &_DOCKLET_STATE::szRightTopCorner, &_DOCKLET_STATE::pRightTopCorner},
+    {u"lbcorner.png", &_DOCKLET_STATE::szLeftBottomCorner, &_DOCKLET_STATE::pLeftBottomCorner},
+    {u"rbcorner.png", &_DOCKLET_STATE::szRightBottomCorner, &_DOCKLET_STATE::pRightBottomCorner},
+    {u"tborder.png", &_DOCKLET_STATE::szTopBorder, &_DOCKLET_STATE::pTopBorder},
+    {u"bborder.png", &_DOCKLET_STATE::szBottomBorder, &_DOCKLET_STATE::pBottomBorder},
+    {u"lborder.png", &_DOCKLET_STATE::szLeftBorder, &_DOCKLET_STATE::pLeftBorder},
+    {u"rborder.png", &_DOCKLET_STATE::szRightBorder, &_DOCKLET_STATE::pRightBorder},
+};
+
+void SkinFolderName(_DOCKLET_STATE* lpData, WCHAR (&szFolder)[270]) {
+    StringCchPrintfW(szFolder, 270, u"%s/%s", lpData->szImagesFolder, lpData->szSkinFolder);
+}
+
+// Resolves the path, and loads a private 32-bit copy of the file when it is
+// there; otherwise reports the path. Returns whether it loaded.
+bool LoadElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[270], LPCWSTR szDefault, LPCWSTR szFolder,
+                 GpBitmap** ppImage) {
+    ResolveImagePath(szPath, 270, szDefault, szFolder, lpData->hwndDocklet);
+    WIN32_FIND_DATAW found;
+    HANDLE hFind = FindFirstFileExW(szPath, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
+    if (hFind == INVALID_HANDLE_VALUE) {
+        ReportLastError(szPath);
+        *ppImage = nullptr;
+        return false;
+    }
+    FindClose(hFind);
+
+    GpBitmap* pLoaded = nullptr;
+    *ppImage = nullptr;
+    if (GdipCreateBitmapFromFile(szPath, &pLoaded) != Ok) return false;
+    UINT w = 0, h = 0;
+    GdipGetImageWidth(AsImage(pLoaded), &w);
+    GdipGetImageHeight(AsImage(pLoaded), &h);
+    GpBitmap* pCopy = nullptr;
+    if (GdipCreateBitmapFromScan0(static_cast<int>(w), static_cast<int>(h), 0, PixelFormat32bppARGB, nullptr,
+                                  &pCopy) == Ok) {
+        GpGraphics* pGraphics = nullptr;
+        if (GdipGetImageGraphicsContext(AsImage(pCopy), &pGraphics) == Ok) {
+            GdipSetInterpolationMode(pGraphics, InterpolationModeHighQuality);
+            GdipSetSmoothingMode(pGraphics, SmoothingModeNone);
+            GdipDrawImageRectI(pGraphics, AsImage(pLoaded), 0, 0, static_cast<int>(w), static_cast<int>(h));
+            GdipDeleteGraphics(pGraphics);
+        }
+        *ppImage = pCopy;
+    }
+    GdipDisposeImage(AsImage(pLoaded));
+    return *ppImage != nullptr;
+}
+
+void Free(GpBitmap*& pImage) {
+    if (pImage != nullptr) GdipDisposeImage(AsImage(pImage));
+    pImage = nullptr;
+}
+
+int Width(GpBitmap* p) {
+    UINT w = 0;
+    if (p != nullptr) GdipGetImageWidth(AsImage(p), &w);
+    return static_cast<int>(w);
+}
+
+int Height(GpBitmap* p) {
+    UINT h = 0;
+    if (p != nullptr) GdipGetImageHeight(AsImage(p), &h);
+    return static_cast<int>(h);
+}
+
+// All three loaded: the largest; exactly one: its value; none or two: 35.
+int Band(GpBitmap* a, GpBitmap* b, GpBitmap* c, int (*measure)(GpBitmap*)) {
+    GpBitmap* all[3] = {a, b, c};
+    int loaded = 0, largest = 0, only = 0;
+    for (GpBitmap* p : all) {
+        if (p == nullptr) continue;
+        ++loaded;
+        only = measure(p);
+        largest = std::max(largest, only);
+    }
+    if (loaded == 3) return largest;
+    if (loaded == 1) return only;
+    return DEFAULT_BAND;
+}
+
+void DrawElement(GpGraphics* g, GpBitmap* p, float x, float y, float w, float h) {
+    if (p != nullptr) GdipDrawImageRect(g, AsImage(p), x, y, w, h);
+}
+
+}  // namespace
+
+LPCWSTR SkinElementFileName(int iIndex) { return iIndex >= 0 && iIndex < 8 ? kElements[iIndex].szFileName : nullptr; }
+
+void ResetSkinPaths(_DOCKLET_STATE* lpData) {
+    if (lpData == nullptr) return;
+    WCHAR szFolder[270];
+    SkinFolderName(lpData, szFolder);
+    for (int i : {1, 0, 3, 2, 4, 5, 6, 7}) {
+        WCHAR(&szPath)[270] = lpData->*kElements[i].szPath;
+        lstrcpynW(szPath, kElements[i].szFileName, 270);
+        ResolveImagePath(szPath, 270, kElements[i].szFileName, szFolder, lpData->hwndDocklet);
+    }
+}
+
+void FreeInstanceImages(_DOCKLET_STATE* lpData) {
+    Free(lpData->pStripImage);
+    Free(lpData->pLeftTopCorner);
+    Free(lpData->pRightTopCorner);
+    Free(lpData->pLeftBottomCorner);
+    Free(lpData->pRightBottomCorner);
+    Free(lpData->pTopBorder);
+    Free(lpData->pBottomBorder);
+    Free(lpData->pLeftBorder);
+    Free(lpData->pRightBorder);
+    Free(lpData->pNotFound);
+    Free(lpData->pStripComposite);
+}
+
+int LoadSkin(_DOCKLET_STATE* lpData) {
+    if (lpData == nullptr) return 0;
+    FreeInstanceImages(lpData);
+    int result = 1;
+    WCHAR szFolder[270];
+    SkinFolderName(lpData, szFolder);
+    for (const SKIN_ELEMENT& e : kElements)
+        if (!LoadElement(lpData, lpData->*e.szPath, e.szFileName, szFolder, &(lpData->*e.pImage))) result = 0;
+    if (!LoadElement(lpData, lpData->szNotFound, u"notfound.png", lpData->szImagesFolder, &lpData->pNotFound))
+        result = 0;
+    return result;
+}
+
+GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData) {
+    if (lpData == nullptr) return nullptr;
+    _DOCKLET_STATE& s = *lpData;
+    const int T = Band(s.pLeftTopCorner, s.pRightTopCorner, s.pTopBorder, Height);
+    const int B = Band(s.pLeftBottomCorner, s.pRightBottomCorner, s.pBottomBorder, Height);
+    const int L = Band(s.pLeftTopCorner, s.pLeftBottomCorner, s.pLeftBorder, Width);
+    const int R = Band(s.pRightTopCorner, s.pRightBottomCorner, s.pRightBorder, Width);
+    const int PW = Width(s.pStripImage), PH = Height(s.pStripImage);
+    const int CW = L + PW + R, CH = T + PH + B;
+
+    GpBitmap* pCanvas = nullptr;
+    if (GdipCreateBitmapFromScan0(CW, CH, 0, PixelFormat32bppPARGB, nullptr, &pCanvas) != Ok) return nullptr;
+    GpGraphics* g = nullptr;
+    if (GdipGetImageGraphicsContext(AsImage(pCanvas), &g) != Ok) return pCanvas;
+    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    GdipSetCompositingMode(g, CompositingModeSourceCopy);
+
+    GpSolidFill* pClear = nullptr;
+    GdipCreateSolidFill(0x00000000, &pClear);
+    GdipFillRectangle(g, AsBrush(pClear), 0, 0, static_cast<float>(CW), static_cast<float>(CH));
+    GdipDeleteBrush(AsBrush(pClear));
+
+    auto w = [](GpBitmap* p) { return static_cast<float>(Width(p)); };
+    auto h = [](GpBitmap* p) { return static_cast<float>(Height(p)); };
+    const float fL = static_cast<float>(L), fT = static_cast<float>(T), fPW = static_cast<float>(PW),
+                fPH = static_cast<float>(PH), fCW = static_cast<float>(CW), fCH = static_cast<float>(CH);
+    if (!s.bAbsoluteDimensions) {
+        DrawElement(g, s.pLeftBorder, fL - w(s.pLeftBorder), 0, w(s.pLeftBorder), fCH);
+        DrawElement(g, s.pRightBorder, fL + fPW, 0, w(s.pRightBorder), fCH);
+        DrawElement(g, s.pTopBorder, 0, fT - h(s.pTopBorder), fCW, h(s.pTopBorder));
+        DrawElement(g, s.pBottomBorder, 0, fT + fPH, fCW, h(s.pBottomBorder));
+        DrawElement(g, s.pLeftTopCorner, fL - w(s.pLeftTopCorner), fT - h(s.pLeftTopCorner), w(s.pLeftTopCorner),
+                    h(s.pLeftTopCorner));
+        DrawElement(g, s.pLeftBottomCorner, fL - w(s.pLeftBottomCorner), fT + fPH, w(s.pLeftBottomCorner),
+                    h(s.pLeftBottomCorner));
+        DrawElement(g, s.pRightTopCorner, fL + fPW, fT - h(s.pRightTopCorner), w(s.pRightTopCorner),
+                    h(s.pRightTopCorner));
+        DrawElement(g, s.pRightBottomCorner, fL + fPW, fT + fPH, w(s.pRightBottomCorner), h(s.pRightBottomCorner));
+    } else {
+        DrawElement(g, s.pLeftBorder, fL - w(s.pLeftBorder), fT, w(s.pLeftBorder), fPH);
+        DrawElement(g, s.pRightBorder, fL + fPW, fT, w(s.pRightBorder), fPH);
+        DrawElement(g, s.pTopBorder, fL, fT - h(s.pTopBorder), fPW, h(s.pTopBorder));
+        DrawElement(g, s.pBottomBorder, fL, fT + fPH, fPW, h(s.pBottomBorder));
+        DrawElement(g, s.pLeftTopCorner, fL - w(s.pLeftTopCorner) + 2, fT - h(s.pLeftTopCorner) + 2,
+                    w(s.pLeftTopCorner), h(s.pLeftTopCorner));
+        DrawElement(g, s.pLeftBottomCorner, fL - w(s.pLeftBottomCorner) + 2, fT + fPH - 2, w(s.pLeftBottomCorner),
+                    h(s.pLeftBottomCorner));
+        DrawElement(g, s.pRightTopCorner, fL + fPW - 2, fT - h(s.pRightTopCorner) + 2, w(s.pRightTopCorner),
+                    h(s.pRightTopCorner));
+        DrawElement(g, s.pRightBottomCorner, fL + fPW - 2, fT + fPH - 2, w(s.pRightBottomCorner),
+                    h(s.pRightBottomCorner));
+    }
+
+    Rect title{0, 0, 0, 0}, link{0, 0, 0, 0};
+    if (s.pStripImage != nullptr) {
+        GdipDrawImageRect(g, AsImage(s.pStripImage), fL, fT, fPW, fPH);
+        title = Rect{L, T - CAPTION_BAND, PW, CAPTION_BAND};
+        link = Rect{L, T + PH, PW, CAPTION_BAND};
+    }
+    GdipSetCompositingMode(g, CompositingModeSourceOver);
+
+    if (!(s.iStripData & DISPLAY_NOTHING)) {
+        // The captions' texts, read under the lock the update worker takes.
+        std::u16string szTitle, szLink;
+        {
+            std::lock_guard<std::mutex> lock(s.stripsLock);
+            const int i = s.iCurrentStrip;
+            const bool have = s.strips.Count() != 0 && i >= 0 && i < static_cast<int>(s.strips.Count());
+            szTitle = have ? std::u16string(WideView(s.strips.Item(i)->szComicTitle)) : TEXT_STRIPS_NOT_AVAILABLE;
+            szLink = have ? std::u16string(WideView(s.strips.Item(i)->szComicLink)) : TEXT_STRIPS_NOT_AVAILABLE;
+        }
+        WCHAR szText[2048];
+        const float fEm = static_cast<float>(s.stripStyle.iFontSize);
+        if (s.iStripData & DISPLAY_STRIP_TITLE) {
+            lstrcpynW(szText, szTitle.c_str(), 2048);
+            DrawStyledText(g, szText, s.stripStyle, fEm, title.X, title.Y, title.Width, title.Height);
+        }
+        if (s.iStripData & DISPLAY_STRIP_LINK) {
+            lstrcpynW(szText, szLink.c_str(), 2048);
+            DrawStyledText(g, szText, s.stripStyle, fEm, link.X, link.Y, link.Width, link.Height);
+        }
+    }
+    GdipDeleteGraphics(g);
+    return pCanvas;
+}
+
+}  // namespace zandelle

@@ -1,0 +1,32 @@
+// The framed strip picture and the frame skin it is built from.
+#pragma once
+
+#include "core/docklet_state.h"
+
+namespace zandelle {
+
+// Band thickness when a side has none or two of its three elements.
+constexpr int DEFAULT_BAND = 35;
+constexpr int CAPTION_BAND = 15;
+
+// Default file of skin element 0..7 (left-top, right-top, left-bottom,
+// right-bottom corner, top, bottom, left, right border); null otherwise.
+LPCWSTR SkinElementFileName(int iIndex);
+
+// The eight element paths set to the standard files of the current skin
+// folder, as full paths.
+void ResetSkinPaths(_DOCKLET_STATE* lpData);
+
+// Frees the images, then loads the eight elements and the not-found image as
+// private 32-bit copies. 1 when all nine loaded; each missing file is
+// reported with its path.
+int LoadSkin(_DOCKLET_STATE* lpData);
+
+// Deletes every image of the instance and sets it to null.
+void FreeInstanceImages(_DOCKLET_STATE* lpData);
+
+// A new picture: the strip image at its size in its frame, with the
+// captions iStripData asks for. Null for a null instance.
+GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData);
+
+}  // namespace zandelle

@@ -1,0 +1,876 @@
+// Tests for the graphics layer (platform/gdiplus*.cpp): bitmaps, decoding,
+// graphics modes, paths of arcs and text, lock bits and device bitmaps.
+// Pixels are checked by region and colour, never by a glyph's exact shape.
+#include "platform/gdiplus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPalette>
+#include <QRect>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/qt_bridge.h"
+
+namespace platform {
+namespace {
+
+// ---- helpers ----
+
+bool Near(ARGB got, ARGB want, int tolerance = 1) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance) return false;
+    }
+    return true;
+}
+
+std::string Hex(ARGB c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", c);
+    return buf;
+}
+
+struct Brush {
+    GpSolidFill* fill = nullptr;
+    explicit Brush(ARGB color) { EXPECT_EQ(GdipCreateSolidFill(color, &fill), Ok); }
+    ~Brush() { GdipDeleteBrush(AsBrush(fill)); }
+    GpBrush* get() const { return AsBrush(fill); }
+};
+
+struct Path {
+    GpPath* path = nullptr;
+    Path() { EXPECT_EQ(GdipCreatePath(FillModeAlternate, &path), Ok); }
+    ~Path() { GdipDeletePath(path); }
+};
+
+struct Family {
+    GpFontFamily* family = nullptr;
+    GpStatus status;
+    explicit Family(const char16_t* name) { status = GdipCreateFontFamilyFromName(name, nullptr, &family); }
+    ~Family() {
+        if (family) GdipDeleteFontFamily(family);
+    }
+};
+
+// A bitmap with a graphics on it; Pixels() ends the drawing and reads back.
+struct Canvas {
+    GpBitmap* bitmap = nullptr;
+    GpGraphics* graphics = nullptr;
+
+    Canvas(int width, int height, PixelFormat format = PixelFormat32bppARGB) {
+        EXPECT_EQ(GdipCreateBitmapFromScan0(width, height, 0, format, nullptr, &bitmap), Ok);
+        EXPECT_EQ(GdipGetImageGraphicsContext(AsImage(bitmap), &graphics), Ok);
+    }
+    ~Canvas() {
+        EndDrawing();
+        GdipDisposeImage(AsImage(bitmap));
+    }
+    void EndDrawing() {
+        if (graphics) GdipDeleteGraphics(graphics);
+        graphics = nullptr;
+    }
+    void Fill(ARGB color, int x, int y, int w, int h) {
+        Brush brush(color);
+        EXPECT_EQ(GdipFillRectangleI(graphics, brush.get(), x, y, w, h), Ok);
+    }
+    void Fill(ARGB color, GpPath* path) {
+        Brush brush(color);
+        EXPECT_EQ(GdipFillPath(graphics, brush.get(), path), Ok);
+    }
+    ARGB At(int x, int y) {
+        EndDrawing();
+        ARGB c = 0xDEADBEEF;
+        EXPECT_EQ(GdipBitmapGetPixel(bitmap, x, y, &c), Ok);
+        return c;
+    }
+    // The bounding box of every pixel that is not fully transparent.
+    QRect Ink() {
+        EndDrawing();
+        const QImage& pixels = *ImageOf(AsImage(bitmap));
+        QRect box;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (qAlpha(pixels.pixel(x, y)) != 0) box |= QRect(x, y, 1, 1);
+        return box;
+    }
+};
+
+GpStatus AddText(GpPath* path, const char16_t* text, const GpFontFamily* family, float em, Rect box,
+                 StringAlignment align, StringAlignment lineAlign) {
+    GpStringFormat* format = nullptr;
+    EXPECT_EQ(GdipCreateStringFormat(0, 0, &format), Ok);
+    GdipSetStringFormatAlign(format, align);
+    GdipSetStringFormatLineAlign(format, lineAlign);
+    GpStatus status = GdipAddPathStringI(path, text, -1, family, FontStyleBold, em, &box, format);
+    GdipDeleteStringFormat(format);
+    return status;
+}
+
+// ---- new bitmaps ----
+
+TEST(GdipBitmap, NewBitmapIsTransparentAndBadSizesAreRefused) {
+    struct Row {
+        const char* what;
+        int width, height, stride;
+        PixelFormat format;
+        GpStatus expected;
+    } rows[] = {
+        {"straight alpha", 3, 2, 0, PixelFormat32bppARGB, Ok},
+        {"premultiplied alpha", 3, 2, 0, PixelFormat32bppPARGB, Ok},
+        {"zero width, as in GDI+", 0, 2, 0, PixelFormat32bppARGB, InvalidParameter},
+        {"negative height", 3, -1, 0, PixelFormat32bppARGB, InvalidParameter},
+        {"a format the layer does not offer (24 bpp RGB)", 3, 2, 0, 0x21808, InvalidParameter},
+        {"caller's pixels are not taken", 3, 2, 12, PixelFormat32bppARGB, InvalidParameter},
+        {"a size no process can hold is refused, not attempted", 100000, 100000, 0, PixelFormat32bppARGB,
+         OutOfMemory},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        GpBitmap* bitmap = reinterpret_cast<GpBitmap*>(1);
+        ASSERT_EQ(GdipCreateBitmapFromScan0(row.width, row.height, row.stride, row.format, nullptr, &bitmap),
+                  row.expected);
+        if (row.expected != Ok) {
+            EXPECT_EQ(bitmap, nullptr);
+            continue;
+        }
+        PixelFormat format = 0;
+        EXPECT_EQ(GdipGetImagePixelFormat(AsImage(bitmap), &format), Ok);
+        EXPECT_EQ(format, row.format);
+        for (int y = 0; y < row.height; ++y)
+            for (int x = 0; x < row.width; ++x) {
+                ARGB c = 1;
+                EXPECT_EQ(GdipBitmapGetPixel(bitmap, x, y, &c), Ok);
+                EXPECT_EQ(c, 0u) << x << "," << y;
+            }
+        GdipDisposeImage(AsImage(bitmap));
+    }
+}
+
+TEST(GdipBitmap, CloneIsIndependentOfItsSource) {
+    Canvas source(2, 2);
+    source.Fill(0xFF00FF00, 0, 0, 2, 2);
+    source.EndDrawing();
+    GpImage* clone = nullptr;
+    ASSERT_EQ(GdipCloneImage(AsImage(source.bitmap), &clone), Ok);
+    GdipGetImageGraphicsContext(AsImage(source.bitmap), &source.graphics);
+    source.Fill(0xFFFF0000, 0, 0, 2, 2);
+    ARGB c = 0;
+    EXPECT_EQ(GdipBitmapGetPixel(AsBitmap(clone), 1, 1, &c), Ok);
+    EXPECT_EQ(c, 0xFF00FF00u);
+    EXPECT_EQ(source.At(1, 1), 0xFFFF0000u);
+    GdipDisposeImage(clone);
+}
+
+// ---- graphics modes ----
+
+TEST(GdipGraphics, FillRectangleComposesPerCompositingMode) {
+    struct Row {
+        const char* what;
+        PixelFormat format;
+        CompositingMode mode;
+        ARGB expected;  // over an opaque blue base
+    } rows[] = {
+        {"source-over blends half red over blue", PixelFormat32bppARGB, CompositingModeSourceOver, 0xFF80007F},
+        {"source-copy replaces, alpha and all", PixelFormat32bppARGB, CompositingModeSourceCopy, 0x80FF0000},
+        {"source-over on a premultiplied bitmap", PixelFormat32bppPARGB, CompositingModeSourceOver, 0xFF80007F},
+        {"source-copy on a premultiplied bitmap", PixelFormat32bppPARGB, CompositingModeSourceCopy, 0x80FF0000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(4, 4, row.format);
+        canvas.Fill(0xFF0000FF, 0, 0, 4, 4);
+        ASSERT_EQ(GdipSetCompositingMode(canvas.graphics, row.mode), Ok);
+        canvas.Fill(0x80FF0000, 1, 1, 2, 2);
+        EXPECT_TRUE(Near(canvas.At(1, 1), row.expected)) << Hex(canvas.At(1, 1));
+        EXPECT_TRUE(Near(canvas.At(2, 2), row.expected)) << Hex(canvas.At(2, 2));
+        EXPECT_EQ(canvas.At(3, 3), 0xFF0000FFu) << "outside the rectangle";
+        EXPECT_EQ(canvas.At(0, 1), 0xFF0000FFu) << "outside the rectangle";
+    }
+}
+
+TEST(GdipGraphics, InterpolationModeDecidesWhetherScalingBlends) {
+    // A black and a white pixel stretched to 8 wide: blending gives greys.
+    QImage two(2, 1, QImage::Format_ARGB32);
+    two.setPixel(0, 0, 0xFF000000);
+    two.setPixel(1, 0, 0xFFFFFFFF);
+    GpImage* source = ImageFromQImage(two);
+    struct Row {
+        const char* what;
+        InterpolationMode mode;
+        bool greys;
+    } rows[] = {
+        {"nearest neighbour copies pixels", InterpolationModeNearestNeighbor, false},
+        {"high quality blends", InterpolationModeHighQuality, true},
+        {"high-quality bicubic blends", InterpolationModeHighQualityBicubic, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(8, 1);
+        ASSERT_EQ(GdipSetInterpolationMode(canvas.graphics, row.mode), Ok);
+        ASSERT_EQ(GdipDrawImageRectI(canvas.graphics, source, 0, 0, 8, 1), Ok);
+        bool sawGrey = false;
+        for (int x = 0; x < 8; ++x) {
+            const int red = int((canvas.At(x, 0) >> 16) & 0xFF);
+            sawGrey = sawGrey || (red > 8 && red < 247);
+        }
+        EXPECT_EQ(sawGrey, row.greys);
+        EXPECT_EQ(canvas.At(0, 0), 0xFF000000u) << "the ends keep their colours";
+        EXPECT_EQ(canvas.At(7, 0), 0xFFFFFFFFu);
+    }
+    GdipDisposeImage(source);
+}
+
+TEST(GdipGraphics, DrawImageRectScalesIntoFloatRectangle) {
+    QImage red(1, 1, QImage::Format_ARGB32);
+    red.fill(0xFFFF0000);
+    GpImage* source = ImageFromQImage(red);
+    Canvas canvas(10, 10);
+    ASSERT_EQ(GdipDrawImageRect(canvas.graphics, source, 2.0f, 3.0f, 4.0f, 5.0f), Ok);
+    EXPECT_EQ(canvas.Ink(), QRect(2, 3, 4, 5));
+    EXPECT_EQ(canvas.At(5, 7), 0xFFFF0000u);
+    GdipDisposeImage(source);
+}
+
+TEST(GdipGraphics, ImageDisposedBeforeItsGraphicsLeavesTheGraphicsHarmless) {
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
+    GpGraphics* graphics = nullptr;
+    ASSERT_EQ(GdipGetImageGraphicsContext(AsImage(bitmap), &graphics), Ok);
+    GpGraphics* second = nullptr;
+    EXPECT_EQ(GdipGetImageGraphicsContext(AsImage(bitmap), &second), ObjectBusy) << "one painter per image";
+    EXPECT_EQ(second, nullptr);
+    ASSERT_EQ(GdipDisposeImage(AsImage(bitmap)), Ok);
+    Brush brush(0xFFFF0000);
+    EXPECT_EQ(GdipFillRectangleI(graphics, brush.get(), 0, 0, 4, 4), WrongState);
+    EXPECT_EQ(GdipDeleteGraphics(graphics), Ok);
+}
+
+// ---- lock bits ----
+
+TEST(GdipLockBits, ReadsPremultipliedOrStraightWhateverTheBitmapHolds) {
+    struct Row {
+        const char* what;
+        PixelFormat bitmapFormat, lockFormat;
+        ARGB expected;
+    } rows[] = {
+        {"straight bitmap read premultiplied", PixelFormat32bppARGB, PixelFormat32bppPARGB, 0x80800000},
+        {"straight bitmap read straight", PixelFormat32bppARGB, PixelFormat32bppARGB, 0x80FF0000},
+        {"premultiplied bitmap read premultiplied", PixelFormat32bppPARGB, PixelFormat32bppPARGB, 0x80800000},
+        {"premultiplied bitmap read straight", PixelFormat32bppPARGB, PixelFormat32bppARGB, 0x80FF0000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(5, 3, row.bitmapFormat);
+        GdipSetCompositingMode(canvas.graphics, CompositingModeSourceCopy);
+        canvas.Fill(0x80FF0000, 2, 1, 1, 1);
+        canvas.EndDrawing();
+        // A sub-rectangle whose second pixel of its first row is (2, 1).
+        const Rect area{1, 1, 3, 2};
+        BitmapData data{};
+        ASSERT_EQ(GdipBitmapLockBits(canvas.bitmap, &area, ImageLockModeRead, row.lockFormat, &data), Ok);
+        EXPECT_EQ(data.Width, 3u);
+        EXPECT_EQ(data.Height, 2u);
+        EXPECT_EQ(data.PixelFormat, row.lockFormat);
+        ASSERT_GE(data.Stride, 12);
+        const auto* first = static_cast<const DWORD*>(data.Scan0);
+        EXPECT_TRUE(Near(first[1], row.expected)) << Hex(first[1]);
+        EXPECT_EQ(first[0], 0u);
+        const auto* second = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(data.Scan0) + data.Stride);
+        EXPECT_EQ(second[1], 0u);
+        EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), Ok);
+    }
+}
+
+TEST(GdipLockBits, RefusesBadRectanglesAndUnbalancedLocks) {
+    Canvas canvas(4, 4);
+    canvas.EndDrawing();
+    struct Row {
+        const char* what;
+        Rect area;
+    } bad[] = {
+        {"past the right edge", {2, 0, 3, 1}},
+        {"negative origin", {-1, 0, 2, 2}},
+        {"empty", {0, 0, 0, 1}},
+        {"overflowing int", {1, 1, 0x7FFFFFFF, 1}},
+    };
+    for (const Row& row : bad) {
+        SCOPED_TRACE(row.what);
+        BitmapData data{};
+        EXPECT_EQ(GdipBitmapLockBits(canvas.bitmap, &row.area, ImageLockModeRead, PixelFormat32bppARGB, &data),
+                  InvalidParameter);
+    }
+    BitmapData data{};
+    EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), WrongState) << "nothing locked yet";
+    ASSERT_EQ(GdipBitmapLockBits(canvas.bitmap, nullptr, ImageLockModeRead, PixelFormat32bppARGB, &data), Ok);
+    EXPECT_EQ(data.Width, 4u) << "a null rectangle is the whole bitmap";
+    BitmapData again{};
+    EXPECT_EQ(GdipBitmapLockBits(canvas.bitmap, nullptr, ImageLockModeRead, PixelFormat32bppARGB, &again),
+              WrongState);
+    EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), Ok);
+}
+
+// ---- paths of arcs ----
+
+// The docklet's rounded rectangle: four corner arcs of diameter d, in the
+// order top-left, top-right, bottom-right, bottom-left, joined by lines.
+void AddRoundedRect(GpPath* path, int x, int y, int w, int h, int d) {
+    ASSERT_EQ(GdipAddPathArcI(path, x, y, d, d, 180, 90), Ok);
+    ASSERT_EQ(GdipAddPathArcI(path, x + w - d, y, d, d, 270, 90), Ok);
+    ASSERT_EQ(GdipAddPathArcI(path, x + w - d, y + h - d, d, d, 0, 90), Ok);
+    ASSERT_EQ(GdipAddPathArcI(path, x, y + h - d, d, d, 90, 90), Ok);
+    ASSERT_EQ(GdipClosePathFigure(path), Ok);
+}
+
+TEST(GdipPath, RoundedRectangleOfArcsCoversItsPixelsAndRoundsItsCorners) {
+    constexpr int x = 3, y = 2, w = 20, h = 12;
+    struct Row {
+        const char* what;
+        int diameter;
+        SmoothingMode smoothing;
+        bool cornersInked;
+    } rows[] = {
+        {"d = 10 leaves the corner pixels out", 10, SmoothingModeNone, false},
+        {"d = 2 covers the corner pixels' centres", 2, SmoothingModeNone, true},
+        {"d = 10 anti-aliased still leaves the corners out", 10, SmoothingModeAntiAlias, false},
+        {"d = 2 anti-aliased touches the corners", 2, SmoothingModeAntiAlias, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(x + w + 3, y + h + 3);
+        GdipSetSmoothingMode(canvas.graphics, row.smoothing);
+        Path path;
+        AddRoundedRect(path.path, x, y, w, h, row.diameter);
+        canvas.Fill(0xFF00FF00, path.path);
+        EXPECT_EQ(canvas.Ink(), QRect(x, y, w, h));
+        const int midY = y + h / 2, midX = x + w / 2;
+        for (int px = x; px < x + w; ++px) EXPECT_EQ(canvas.At(px, midY), 0xFF00FF00u) << "column " << px;
+        for (int py = y; py < y + h; ++py) EXPECT_EQ(canvas.At(midX, py), 0xFF00FF00u) << "row " << py;
+        const QPoint corners[] = {{x, y}, {x + w - 1, y}, {x + w - 1, y + h - 1}, {x, y + h - 1}};
+        for (QPoint corner : corners) {
+            const bool inked = (canvas.At(corner.x(), corner.y()) >> 24) != 0;
+            EXPECT_EQ(inked, row.cornersInked) << "corner " << corner.x() << "," << corner.y();
+        }
+    }
+}
+
+TEST(GdipPath, FigureAfterAClosedOneStartsAtItsArcAndResetEmpties) {
+    Canvas canvas(30, 10);
+    Path path;
+    ASSERT_EQ(GdipAddPathArcI(path.path, 0, 0, 10, 10, 0, 360), Ok);
+    ASSERT_EQ(GdipClosePathFigure(path.path), Ok);
+    ASSERT_EQ(GdipAddPathArcI(path.path, 20, 0, 10, 10, 0, 360), Ok);
+    canvas.Fill(0xFF0000FF, path.path);
+    EXPECT_EQ(canvas.At(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(canvas.At(25, 5), 0xFF0000FFu);
+    EXPECT_EQ(canvas.At(15, 5), 0u) << "no line joins the two circles";
+
+    Canvas after(30, 10);
+    ASSERT_EQ(GdipResetPath(path.path), Ok);
+    after.Fill(0xFF0000FF, path.path);
+    EXPECT_TRUE(after.Ink().isEmpty());
+}
+
+TEST(GdipPath, PenOutlinesCentredOrInside) {
+    // A circle of radius 8 round (10, 10), outlined with a pen 4 wide. Lines
+    // run through pixel centres, so the ink sits half a pixel further on
+    // than the path's grid coordinates; anti-aliasing blurs its last pixel.
+    struct Row {
+        const char* what;
+        GpPenAlignment alignment;
+        QRect within, covers;
+    } rows[] = {
+        {"centred: half the pen outside", PenAlignmentCenter, QRect(0, 0, 20, 20), QRect(1, 1, 19, 19)},
+        {"inset: all of it inside", PenAlignmentInset, QRect(2, 2, 18, 18), QRect(4, 4, 13, 13)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(20, 20);
+        Path path;
+        ASSERT_EQ(GdipAddPathArcI(path.path, 2, 2, 16, 16, 0, 360), Ok);
+        GpPen* pen = nullptr;
+        ASSERT_EQ(GdipCreatePen1(0xFFFF0000, 4.0f, UnitPixel, &pen), Ok);
+        ASSERT_EQ(GdipSetPenMode(pen, row.alignment), Ok);
+        ASSERT_EQ(GdipDrawPath(canvas.graphics, pen, path.path), Ok);
+        GdipDeletePen(pen);
+        EXPECT_TRUE(row.within.contains(canvas.Ink())) << canvas.Ink().x() << "," << canvas.Ink().y() << " "
+                                                       << canvas.Ink().width() << "x" << canvas.Ink().height();
+        EXPECT_TRUE(canvas.Ink().contains(row.covers)) << canvas.Ink().x() << "," << canvas.Ink().y() << " " << canvas.Ink().width() << "x" << canvas.Ink().height();
+        EXPECT_EQ(canvas.At(10, 10), 0u) << "an outline does not fill";
+    }
+}
+
+// ---- text ----
+
+TEST(GdipText, TextIsLaidOutInItsRectangleByTheAlignments) {
+    Family family(u"DejaVu Sans");
+    ASSERT_EQ(family.status, Ok);
+    constexpr float em = 16;
+    const Rect box{20, 10, 120, 50};
+    const QRect boxRect(box.X, box.Y, box.Width, box.Height);
+    struct Row {
+        const char* what;
+        const char16_t* text;
+        StringAlignment align, lineAlign;
+        std::function<void(QRect ink)> check;
+    } rows[] = {
+        {"centred both ways", u"Hi", StringAlignmentCenter, StringAlignmentCenter,
+         [&](QRect ink) {
+             EXPECT_TRUE(boxRect.contains(ink));
+             EXPECT_NEAR(ink.center().x(), boxRect.center().x(), 2);
+             EXPECT_NEAR(ink.center().y(), boxRect.center().y(), 4);
+         }},
+        {"near: the top left corner", u"Hi", StringAlignmentNear, StringAlignmentNear,
+         [&](QRect ink) {
+             EXPECT_TRUE(boxRect.contains(ink));
+             EXPECT_LE(ink.left() - box.X, 3);
+             EXPECT_LE(ink.top() - box.Y, int(em / 2));
+         }},
+        {"far: the bottom right corner", u"Hi", StringAlignmentFar, StringAlignmentFar,
+         [&](QRect ink) {
+             EXPECT_TRUE(boxRect.contains(ink));
+             EXPECT_LE(boxRect.right() - ink.right(), 3);
+             EXPECT_LE(boxRect.bottom() - ink.bottom(), int(em / 2));
+         }},
+        {"a long text wraps at the width onto more lines", u"Wrapping two lines",
+         StringAlignmentCenter, StringAlignmentCenter,
+         [&](QRect ink) {
+             EXPECT_TRUE(boxRect.contains(ink));
+             EXPECT_GT(ink.height(), int(em * 1.5)) << "taller than one line";
+         }},
+        {"a word wider than the box breaks inside itself", u"Unbreakablewordthatgoeson", StringAlignmentCenter,
+         StringAlignmentCenter,
+         [&](QRect ink) {
+             EXPECT_GE(ink.left(), box.X);
+             EXPECT_LE(ink.right(), boxRect.right());
+             EXPECT_GT(ink.height(), int(em * 1.5));
+         }},
+        {"an explicit line break starts a new line", u"A\nB", StringAlignmentCenter, StringAlignmentCenter,
+         [&](QRect ink) { EXPECT_GT(ink.height(), int(em * 1.5)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(160, 80);
+        GdipSetSmoothingMode(canvas.graphics, SmoothingModeAntiAlias);
+        Path path;
+        ASSERT_EQ(AddText(path.path, row.text, family.family, em, box, row.align, row.lineAlign), Ok);
+        canvas.Fill(0xFFFF0000, path.path);
+        const QRect ink = canvas.Ink();
+        ASSERT_FALSE(ink.isEmpty()) << "no text drawn";
+        row.check(ink);
+        // Every inked pixel is the brush's red, whatever its coverage.
+        const QImage& pixels = *ImageOf(AsImage(canvas.bitmap));
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x) {
+                const QRgb p = pixels.pixel(x, y);
+                if (qAlpha(p) != 0) {
+                    ASSERT_TRUE(qRed(p) >= 250 && qGreen(p) <= 4 && qBlue(p) <= 4) << Hex(p);
+                }
+            }
+    }
+}
+
+TEST(GdipText, TextTallerThanItsBoxOverflowsEvenlyWhenCentred) {
+    Family family(u"DejaVu Sans");
+    ASSERT_EQ(family.status, Ok);
+    Canvas canvas(100, 100);
+    Path path;
+    const Rect box{10, 48, 80, 4};
+    ASSERT_EQ(AddText(path.path, u"Over", family.family, 30, box, StringAlignmentCenter, StringAlignmentCenter), Ok);
+    canvas.Fill(0xFFFF0000, path.path);
+    const QRect ink = canvas.Ink();
+    EXPECT_LT(ink.top(), box.Y);
+    EXPECT_GT(ink.bottom(), box.Y + box.Height);
+    EXPECT_NEAR(ink.center().y(), box.Y + box.Height / 2, 5);
+}
+
+TEST(GdipText, NothingIsAddedForAnEmptyBoxAnUnknownFamilyOrBadArguments) {
+    Family known(u"DejaVu Sans");
+    ASSERT_EQ(known.status, Ok);
+    Family unknown(u"NoSuchFontXyz123");
+    EXPECT_EQ(unknown.status, FontFamilyNotFound);
+    EXPECT_EQ(unknown.family, nullptr);
+    const Rect box{0, 0, 60, 30};
+    struct Row {
+        const char* what;
+        const GpFontFamily* family;
+        Rect box;
+        float em;
+        GpStatus expected;
+    } rows[] = {
+        {"zero width", known.family, {0, 0, 0, 30}, 12, Ok},
+        {"zero height", known.family, {0, 0, 60, 0}, 12, Ok},
+        {"negative width", known.family, {0, 0, -5, 30}, 12, InvalidParameter},
+        {"no family (the unknown one)", unknown.family, box, 12, InvalidParameter},
+        {"an em of zero", known.family, box, 0, InvalidParameter},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(60, 30);
+        Path path;
+        EXPECT_EQ(GdipAddPathStringI(path.path, u"Text", -1, row.family, 0, row.em, &row.box, nullptr), row.expected);
+        canvas.Fill(0xFFFF0000, path.path);
+        EXPECT_TRUE(canvas.Ink().isEmpty());
+    }
+}
+
+TEST(GdipText, FamiliesAreInstalledOrConfiguredStandIns) {
+    // Tahoma and Arial are not installed here; fontconfig's stock rules
+    // give both a stand-in, and nothing for a made-up name.
+    struct Row {
+        const char* what;
+        const char16_t* name;
+        GpStatus expected;
+    } rows[] = {
+        {"an installed family", u"DejaVu Sans", Ok},
+        {"an installed family in other case", u"dejavu SANS", Ok},
+        {"Tahoma, classed as sans-serif by fontconfig", u"Tahoma", Ok},
+        {"Arial, with metric-compatible aliases", u"Arial", Ok},
+        {"a made-up name", u"NoSuchFontXyz123", FontFamilyNotFound},
+        {"an empty name", u"", FontFamilyNotFound},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Family family(row.name);
+        ASSERT_EQ(family.status, row.expected);
+        if (row.expected != Ok) continue;
+        Canvas canvas(80, 30);
+        Path path;
+        ASSERT_EQ(AddText(path.path, u"Text", family.family, 14, {0, 0, 80, 30}, StringAlignmentCenter,
+                          StringAlignmentCenter),
+                  Ok);
+        canvas.Fill(0xFFFF0000, path.path);
+        EXPECT_FALSE(canvas.Ink().isEmpty()) << "the family draws";
+    }
+}
+
+TEST(GdipText, ScalableFamiliesAreListedSortedOnce) {
+    const std::vector<std::u16string> families = EnumScalableFontFamilies();
+    ASSERT_FALSE(families.empty());
+    EXPECT_NE(std::find(families.begin(), families.end(), u"DejaVu Sans"), families.end());
+    for (std::size_t i = 1; i < families.size(); ++i) {
+        const QString a = QString::fromStdU16String(families[i - 1]), b = QString::fromStdU16String(families[i]);
+        EXPECT_LT(a.compare(b, Qt::CaseInsensitive), 0) << a.toStdString() << " before " << b.toStdString();
+    }
+}
+
+TEST(GdipText, TextIsDrawnOnAWorkerThread) {
+    // The strip window composes its picture, text and all, off the UI thread.
+    QRect ink;
+    GpStatus familyStatus = GenericError, textStatus = GenericError;
+    std::thread worker([&] {
+        Family family(u"Tahoma");
+        familyStatus = family.status;
+        if (family.status != Ok) return;
+        Canvas canvas(100, 40);
+        GdipSetSmoothingMode(canvas.graphics, SmoothingModeAntiAlias);
+        Path path;
+        textStatus = AddText(path.path, u"Worker", family.family, 16, {0, 0, 100, 40}, StringAlignmentCenter,
+                             StringAlignmentCenter);
+        canvas.Fill(0xFFFF0000, path.path);
+        ink = canvas.Ink();
+    });
+    worker.join();
+    ASSERT_EQ(familyStatus, Ok);
+    EXPECT_EQ(textStatus, Ok);
+    EXPECT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRect(0, 0, 100, 40).contains(ink));
+}
+
+// ---- thumbnails ----
+
+TEST(GdipThumbnail, StretchesToExactlyTheSizeAsked) {
+    QImage tall(32, 64, QImage::Format_ARGB32);
+    tall.fill(0xFF0000FF);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 16; ++x) tall.setPixel(x, y, 0xFFFF0000);  // left half red
+    GpImage* source = ImageFromQImage(tall);
+    GpImage* thumb = nullptr;
+    ASSERT_EQ(GdipGetImageThumbnail(source, 16, 16, &thumb, nullptr, nullptr), Ok);
+    UINT w = 0, h = 0;
+    GdipGetImageWidth(thumb, &w);
+    GdipGetImageHeight(thumb, &h);
+    EXPECT_EQ(w, 16u);
+    EXPECT_EQ(h, 16u);
+    ARGB left = 0, right = 0;
+    GdipBitmapGetPixel(AsBitmap(thumb), 0, 15, &left);
+    GdipBitmapGetPixel(AsBitmap(thumb), 15, 0, &right);
+    EXPECT_TRUE(Near(left, 0xFFFF0000, 2)) << Hex(left);
+    EXPECT_TRUE(Near(right, 0xFF0000FF, 2)) << Hex(right);
+    GdipDisposeImage(thumb);
+    thumb = reinterpret_cast<GpImage*>(1);
+    EXPECT_EQ(GdipGetImageThumbnail(source, 0, 16, &thumb, nullptr, nullptr), InvalidParameter);
+    EXPECT_EQ(thumb, nullptr);
+    GdipDisposeImage(source);
+}
+
+// ---- decoding ----
+
+// A GIF89a with a four-colour palette (red, green, blue, white) and one
+// frame of a single colour. The LZW stream sends a clear code before every
+// second pixel, so no code ever grows past three bits.
+QByteArray Gif(int screenW, int screenH, int frameW, int frameH, int colour) {
+    QByteArray out("GIF89a");
+    auto le16 = [&](int v) {
+        out.append(char(v & 0xFF));
+        out.append(char((v >> 8) & 0xFF));
+    };
+    le16(screenW);
+    le16(screenH);
+    out.append(char(0xF1)).append(char(0)).append(char(0));
+    out.append("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    out.append(char(0x2C));
+    le16(0), le16(0), le16(frameW), le16(frameH);
+    out.append(char(0));
+    out.append(char(2));  // minimum code size
+    QByteArray codes;
+    unsigned bits = 0, count = 0;
+    auto put = [&](unsigned code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            codes.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int i = 0; i < frameW * frameH; ++i) {
+        if (i % 2 == 0) put(4);
+        put(unsigned(colour));
+    }
+    put(5);
+    if (count > 0) codes.append(char(bits & 0xFF));
+    for (int at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append(char(0)).append(char(0x3B));
+    return out;
+}
+
+class GdipDecode : public ::testing::Test {
+protected:
+    QTemporaryDir dir_;
+    std::u16string PathOf(const char* name) { return QDir(dir_.path()).filePath(name).toStdU16String(); }
+};
+
+TEST_F(GdipDecode, LoadsTheFourFormatsAndRefusesWhatIsTooLarge) {
+    ASSERT_TRUE(dir_.isValid());
+    auto saved = [](int w, int h, const char* format, QImage::Format layout = QImage::Format_ARGB32) {
+        return [=](const QString& path) {
+            QImage image(w, h, layout);
+            image.fill(QColor(0, 0, 255));
+            ASSERT_TRUE(image.save(path, format));
+        };
+    };
+    auto bytes = [](QByteArray data) {
+        return [=](const QString& path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(data);
+        };
+    };
+    struct Row {
+        const char* what;
+        const char* file;
+        std::function<void(const QString&)> write;
+        GpStatus expected;
+        int width, height;
+    } rows[] = {
+        {"PNG", "a.png", saved(3, 2, "PNG"), Ok, 3, 2},
+        {"JPEG", "a.jpg", saved(8, 8, "JPEG", QImage::Format_RGB32), Ok, 8, 8},
+        {"BMP", "a.bmp", saved(3, 2, "BMP"), Ok, 3, 2},
+        {"GIF", "a.gif", bytes(Gif(3, 2, 3, 2, 2)), Ok, 3, 2},
+        {"a PNG under a GIF's name is read by its content", "png.gif", saved(3, 2, "PNG"), Ok, 3, 2},
+        {"PNG at the side bound, 16384 x 1", "wide.png", saved(16384, 1, "PNG"), Ok, 16384, 1},
+        {"PNG past the side bound, 16385 x 1", "wider.png", saved(16385, 1, "PNG"), UnknownImageFormat, 0, 0},
+        {"PNG of 20000 x 1", "widest.png", saved(20000, 1, "PNG"), UnknownImageFormat, 0, 0},
+        {"PNG within the sides but over 128 MiB decoded", "big.png",
+         saved(4096, 8193, "PNG", QImage::Format_Grayscale8), UnknownImageFormat, 0, 0},
+        {"GIF claiming a 65535 x 65535 screen for a tiny frame", "huge.gif", bytes(Gif(65535, 65535, 1, 1, 0)),
+         UnknownImageFormat, 0, 0},
+        {"GIF whose 20000-wide screen its announced size leaves out", "sly.gif", bytes(Gif(20000, 1, 1, 1, 0)),
+         UnknownImageFormat, 0, 0},
+        {"text is no image", "text.png", bytes("just some text\n"), UnknownImageFormat, 0, 0},
+        {"a truncated PNG", "cut.png", bytes(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), UnknownImageFormat,
+         0, 0},
+        {"a missing file", "missing.png", nullptr, FileNotFound, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::u16string path = PathOf(row.file);
+        if (row.write) row.write(QString::fromStdU16String(path));
+        GpImage* image = reinterpret_cast<GpImage*>(1);
+        ASSERT_EQ(GdipLoadImageFromFile(path.c_str(), &image), row.expected);
+        if (row.expected != Ok) {
+            EXPECT_EQ(image, nullptr);
+            continue;
+        }
+        UINT w = 0, h = 0;
+        GdipGetImageWidth(image, &w);
+        GdipGetImageHeight(image, &h);
+        EXPECT_EQ(w, UINT(row.width));
+        EXPECT_EQ(h, UINT(row.height));
+        PixelFormat format = 0;
+        GdipGetImagePixelFormat(image, &format);
+        EXPECT_EQ(format, PixelFormat32bppARGB);
+        ARGB c = 0;
+        GdipBitmapGetPixel(AsBitmap(image), 0, 0, &c);
+        EXPECT_TRUE(Near(c, 0xFF0000FF, 6)) << Hex(c);
+        GdipDisposeImage(image);
+    }
+}
+
+TEST_F(GdipDecode, CreateBitmapFromFileDecodesLikeLoadImage) {
+    const std::u16string path = PathOf("b.gif");
+    QFile file(QString::fromStdU16String(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Gif(2, 2, 2, 2, 1));
+    file.close();
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromFile(path.c_str(), &bitmap), Ok);
+    ARGB c = 0;
+    GdipBitmapGetPixel(bitmap, 1, 1, &c);
+    EXPECT_EQ(c, 0xFF00FF00u);
+    GdipDisposeImage(AsImage(bitmap));
+    EXPECT_EQ(GdipCreateBitmapFromFile(PathOf("none.gif").c_str(), &bitmap), FileNotFound);
+}
+
+// ---- device bitmaps ----
+
+TEST(GdipDeviceBitmap, FlattensOverTheBackgroundColour) {
+    struct Row {
+        const char* what;
+        PixelFormat format;
+    } rows[] = {
+        {"from a straight-alpha bitmap", PixelFormat32bppARGB},
+        {"from a premultiplied bitmap", PixelFormat32bppPARGB},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(3, 2, row.format);
+        GdipSetCompositingMode(canvas.graphics, CompositingModeSourceCopy);
+        canvas.Fill(0x80FF0000, 0, 0, 1, 1);  // half red
+        canvas.Fill(0xFF00FF00, 1, 0, 1, 1);  // opaque green; the rest stays transparent
+        canvas.EndDrawing();
+        HBITMAP hbm = nullptr;
+        ASSERT_EQ(GdipCreateHBITMAPFromBitmap(canvas.bitmap, &hbm, 0x000000FF), Ok);
+        SIZE size{};
+        ASSERT_TRUE(GetBitmapSize(hbm, &size));
+        EXPECT_EQ(size.cx, 3);
+        EXPECT_EQ(size.cy, 2);
+        const QImage* pixels = PixelsOfBitmapHandle(hbm);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_FALSE(pixels->hasAlphaChannel());
+        EXPECT_TRUE(Near(pixels->pixel(0, 0), 0xFF80007F)) << Hex(pixels->pixel(0, 0));
+        EXPECT_EQ(pixels->pixel(1, 0), 0xFF00FF00u);
+        EXPECT_EQ(pixels->pixel(2, 1), 0xFF0000FFu) << "transparent shows the background, made opaque";
+        EXPECT_TRUE(DeleteObject(hbm));
+    }
+    EXPECT_FALSE(DeleteObject(nullptr));
+    SIZE size{};
+    EXPECT_FALSE(GetBitmapSize(nullptr, &size));
+    EXPECT_EQ(PixelsOfBitmapHandle(nullptr), nullptr);
+}
+
+// ---- argument checks ----
+
+TEST(GdipArguments, NullAndOutOfRangeArgumentsAreRefused) {
+    Canvas canvas(2, 2);
+    Brush brush(0xFF000000);
+    Path path;
+    GpImage* image = nullptr;
+    GpGraphics* graphics = nullptr;
+    GpPath* newPath = nullptr;
+    GpPen* pen = nullptr;
+    ARGB color = 0;
+    UINT size = 0;
+    BitmapData data{};
+    struct Row {
+        const char* what;
+        std::function<GpStatus()> call;
+    } rows[] = {
+        {"clone of nothing", [&] { return GdipCloneImage(nullptr, &image); }},
+        {"clone into nowhere", [&] { return GdipCloneImage(AsImage(canvas.bitmap), nullptr); }},
+        {"dispose nothing", [&] { return GdipDisposeImage(nullptr); }},
+        {"width of nothing", [&] { return GdipGetImageWidth(nullptr, &size); }},
+        {"load without a name", [&] { return GdipLoadImageFromFile(nullptr, &image); }},
+        {"pixel left of the bitmap", [&] { return GdipBitmapGetPixel(canvas.bitmap, -1, 0, &color); }},
+        {"pixel below the bitmap", [&] { return GdipBitmapGetPixel(canvas.bitmap, 0, 2, &color); }},
+        {"lock for writing",
+         [&] { return GdipBitmapLockBits(canvas.bitmap, nullptr, 2, PixelFormat32bppARGB, &data); }},
+        {"lock in another format", [&] { return GdipBitmapLockBits(canvas.bitmap, nullptr, 1, 0x21808, &data); }},
+        {"graphics of nothing", [&] { return GdipGetImageGraphicsContext(nullptr, &graphics); }},
+        {"delete no graphics", [&] { return GdipDeleteGraphics(nullptr); }},
+        {"an unknown smoothing mode", [&] { return GdipSetSmoothingMode(canvas.graphics, SmoothingMode(42)); }},
+        {"an unknown compositing mode", [&] { return GdipSetCompositingMode(canvas.graphics, CompositingMode(9)); }},
+        {"an unknown interpolation mode",
+         [&] { return GdipSetInterpolationMode(canvas.graphics, InterpolationMode(-3)); }},
+        {"an unknown page unit", [&] { return GdipSetPageUnit(canvas.graphics, GpUnit(77)); }},
+        {"fill with no brush", [&] { return GdipFillRectangleI(canvas.graphics, nullptr, 0, 0, 1, 1); }},
+        {"fill a negative width", [&] { return GdipFillRectangleI(canvas.graphics, brush.get(), 0, 0, -1, 1); }},
+        {"fill a rectangle at NaN", [&] { return GdipFillRectangle(canvas.graphics, brush.get(), NAN, 0, 1, 1); }},
+        {"draw no image", [&] { return GdipDrawImageRectI(canvas.graphics, nullptr, 0, 0, 1, 1); }},
+        {"fill no path", [&] { return GdipFillPath(canvas.graphics, brush.get(), nullptr); }},
+        {"outline with no pen", [&] { return GdipDrawPath(canvas.graphics, nullptr, path.path); }},
+        {"a pen of negative width", [&] { return GdipCreatePen1(0xFF000000, -1.0f, UnitPixel, &pen); }},
+        {"a path of an unknown fill mode", [&] { return GdipCreatePath(GpFillMode(5), &newPath); }},
+        {"an arc of no width", [&] { return GdipAddPathArcI(path.path, 0, 0, 0, 5, 0, 90); }},
+        {"an arc at an infinite angle", [&] { return GdipAddPathArcI(path.path, 0, 0, 5, 5, INFINITY, 90); }},
+        {"text of no text",
+         [&] { return GdipAddPathStringI(path.path, nullptr, -1, nullptr, 0, 10, nullptr, nullptr); }},
+        {"a brush into nowhere", [&] { return GdipCreateSolidFill(0, nullptr); }},
+        {"a family into nowhere", [&] { return GdipCreateFontFamilyFromName(u"DejaVu Sans", nullptr, nullptr); }},
+        {"an unknown alignment", [&] {
+             GpStringFormat* format = nullptr;
+             GdipCreateStringFormat(0, 0, &format);
+             GpStatus status = GdipSetStringFormatAlign(format, StringAlignment(3));
+             GdipDeleteStringFormat(format);
+             return status;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.call(), InvalidParameter);
+    }
+    EXPECT_EQ(pen, nullptr);
+    EXPECT_EQ(newPath, nullptr);
+}
+
+// ---- system colours ----
+
+TEST(GdiSysColor, ComesFromTheApplicationPaletteAsBgr) {
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Window, QColor(0x11, 0x22, 0x33));
+    palette.setColor(QPalette::Base, QColor(0x44, 0x55, 0x66));
+    palette.setColor(QPalette::WindowText, QColor(0x77, 0x88, 0x99));
+    palette.setColor(QPalette::Button, QColor(0xAA, 0xBB, 0xCC));
+    QApplication::setPalette(palette);
+    struct Row {
+        const char* what;
+        int index;
+        COLORREF expected;
+    } rows[] = {
+        {"menu from Window", COLOR_MENU, 0x00332211},
+        {"window from Base", COLOR_WINDOW, 0x00665544},
+        {"menu text from WindowText", COLOR_MENUTEXT, 0x00998877},
+        {"button face from Button", COLOR_BTNFACE, 0x00CCBBAA},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(GetSysColor(row.index), row.expected);
+    }
+    QApplication::setPalette(saved);
+}
+
+}  // namespace
+}  // namespace platform
