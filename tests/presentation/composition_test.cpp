@@ -91,6 +91,24 @@ TEST_F(Composition, FrameAroundTheStripAtItsOwnSize) {
     EXPECT_TRUE(Near(Pixel(p, 34, 34), kFrame));
     EXPECT_TRUE(Near(Pixel(p, 300, 5), kFrame)) << "the top border runs along the side";
     EXPECT_TRUE(Near(Pixel(p, 669, 269), kFrame));
+    PixelFormat format = 0;
+    GdipGetImagePixelFormat(AsImage(p), &format);
+    EXPECT_EQ(format, PixelFormat32bppPARGB);
+}
+
+TEST_F(Composition, TranslucentSkinPixelsArePremultipliedInThePicture) {
+    Skin(35, 35);
+    Drop(lpData_->pLeftTopCorner);
+    lpData_->pLeftTopCorner = Solid(35, 35, 0x80FF8040);
+    lpData_->pStripImage = Solid(10, 10, kStrip);
+    GpBitmap* p = Compose();
+    const Rect corner{0, 0, 1, 1};
+    BitmapData data{};
+    ASSERT_EQ(GdipBitmapLockBits(p, &corner, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+    const ARGB premultiplied = *static_cast<const ARGB*>(data.Scan0);
+    GdipBitmapUnlockBits(p, &data);
+    EXPECT_TRUE(Near(premultiplied, 0x80804020)) << std::hex << premultiplied;
+    EXPECT_TRUE(Near(Pixel(p, 0, 0), 0x80FF8040)) << "read back straight";
 }
 
 TEST_F(Composition, BandsFollowTheLoadedElements) {
