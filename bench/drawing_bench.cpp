@@ -8,23 +8,11 @@
 #include <cstdlib>
 
 #include "presentation/strip_composition.h"
+#include "tests/presentation/pixels.h"
 
 using namespace zandelle;
 
 namespace {
-
-GpBitmap* Solid(int w, int h, ARGB color) {
-    GpBitmap* b = nullptr;
-    GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &b);
-    GpGraphics* g = nullptr;
-    GdipGetImageGraphicsContext(AsImage(b), &g);
-    GpSolidFill* brush = nullptr;
-    GdipCreateSolidFill(color, &brush);
-    GdipFillRectangleI(g, AsBrush(brush), 0, 0, w, h);
-    GdipDeleteBrush(AsBrush(brush));
-    GdipDeleteGraphics(g);
-    return b;
-}
 
 _DOCKLET_STATE* MakeDocklet() {
     auto* s = new _DOCKLET_STATE{};
