@@ -136,6 +136,12 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // libcurl would guess "http://" for an address without a scheme; we refuse it
 // rather than guess what a mistyped address meant.
 std::optional<std::string> SchemeOf(const std::string& url) {
+    // libcurl reads "http:///path" as the host "path" and would look that
+    // up: an address whose authority is empty has no host.
+    const std::size_t authority = url.find("://");
+    if (authority == std::string::npos || authority + 3 >= url.size() || url[authority + 3] == '/' ||
+        url[authority + 3] == '\\')
+        return std::nullopt;
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
     char* scheme = nullptr;

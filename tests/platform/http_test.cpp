@@ -251,6 +251,8 @@ TEST(HttpGet, AnAddressWithoutUsableSchemeOrHostFailsBeforeAnyConnection) {
         {"ftp", "ftp://127.0.0.1:1/"},
         {"no host", "http://"},
         {"a port but no host", "http://:80/feed"},
+        {"an empty authority, which libcurl would read as a host", "http:///feed"},
+        {"a backslash for the authority", "http://\\\\feed/x"},
         {"not an address", "strip of the day"},
     };
     for (const Row& row : rows) {

@@ -1,0 +1,34 @@
+// The current strip's image: downloaded on demand into the download folder,
+// decoded into memory, and the file removed again.
+#pragma once
+
+#include <string>
+
+#include "core/docklet_state.h"
+
+namespace zandelle {
+
+constexpr const char* DOWNLOAD_USER_AGENT = "Zandelle Docklet/1.0";
+// A body larger than this ends the transfer as a failure.
+constexpr std::size_t MAX_IMAGE_BYTES = 64u << 20;
+
+// The folder downloads go to: this platform's local application data for a
+// transient file, $XDG_CACHE_HOME/ZandelleDocklet (~/.cache/ZandelleDocklet).
+std::u16string DownloadFolder();
+
+// Whether a file of this name may be created in the download folder: not
+// empty, not "." or "..", no '/', '\', control character or any of <>:"|?*,
+// at most 255 bytes. The name comes from a feed or a pattern, so nothing it
+// holds may reach outside the folder.
+bool IsValidDownloadFileName(std::u16string_view szName);
+
+// Downloads the address into the download folder under the file name.
+// Returns 1 when at least one byte arrived, else 0; when the transfer ran to
+// its end, szPath receives the file's full path (else it is emptied).
+int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFileName, std::u16string* szPath);
+
+// Makes sure pStripImage holds the current strip's picture, or a copy of the
+// not-found image when it cannot be had. Does nothing while it is set.
+void LoadStripImage(_DOCKLET_STATE* lpData);
+
+}  // namespace zandelle

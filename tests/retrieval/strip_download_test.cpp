@@ -1,0 +1,193 @@
+// The strip image download against a real HTTP server on 127.0.0.1.
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "retrieval/strip_download.h"
+#include "tests/support/http_server.h"
+#include "tests/support/modal_guard.h"
+
+using namespace zandelle;
+using testsupport::HttpTestServer;
+using testsupport::Reply;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PngBytes(int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+GpBitmap* Solid(int w, int h) {
+    GpBitmap* b = nullptr;
+    GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &b);
+    return b;
+}
+
+class StripDownload : public ::testing::Test {
+public:  // for the table rows' lambdas too
+    void SetUp() override {
+        cache_ = fs::temp_directory_path() / ("zandelle-cache-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(cache_);
+        setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+        lpData_ = new _DOCKLET_STATE{};
+        lpData_->iCurrentStrip = -1;
+        lpData_->pNotFound = Solid(40, 30);
+        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
+            messages_.push_back(Utf16ToUtf8(text));
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        ResetModalResponders();
+        FreeStrips(lpData_);
+        for (GpBitmap* p : {lpData_->pStripImage, lpData_->pNotFound})
+            if (p) GdipDisposeImage(AsImage(p));
+        delete lpData_;
+        fs::remove_all(cache_);
+        unsetenv("XDG_CACHE_HOME");
+    }
+    void Strip(const std::string& url, const std::u16string& name) {
+        FreeStrips(lpData_);
+        auto* s = new _COMIC_DATA{};
+        lstrcpynW(s->szImageURL, Utf8ToUtf16(url).c_str(), 2049);
+        lstrcpynW(s->szImageFileName, name.c_str(), 261);
+        AppendStrip(lpData_, s);
+        lpData_->iCurrentStrip = 0;
+        if (lpData_->pStripImage) GdipDisposeImage(AsImage(lpData_->pStripImage));
+        lpData_->pStripImage = nullptr;
+    }
+    UINT StripWidth() {
+        UINT w = 0;
+        if (lpData_->pStripImage) GdipGetImageWidth(AsImage(lpData_->pStripImage), &w);
+        return w;
+    }
+    fs::path Folder() const { return cache_ / "ZandelleDocklet"; }
+
+    HttpTestServer server_;
+    fs::path cache_;
+    _DOCKLET_STATE* lpData_ = nullptr;
+    std::vector<std::string> messages_;
+};
+
+}  // namespace
+
+TEST_F(StripDownload, DownloadsOnceWithThePathAloneAndKeepsNoFile) {
+    Reply png;
+    png.body = PngBytes(90, 30, Qt::blue);
+    png.headers = {{"Content-Type", "image/png"}};
+    server_.On("/strips/today.png", png);
+    Strip(server_.Url("/strips/today.png?w=900&h=300#top"), u"today.png");
+
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 90u);
+    ASSERT_EQ(server_.Hits("/strips/today.png"), 1);
+    const auto request = server_.Requests("/strips/today.png")[0];
+    EXPECT_EQ(request.target, "/strips/today.png") << "no query, no fragment";
+    EXPECT_EQ(request.Header("User-Agent"), std::optional<std::string>("Zandelle Docklet/1.0"));
+    EXPECT_EQ(request.Header("Cache-Control"), std::optional<std::string>("no-cache"));
+    EXPECT_TRUE(fs::is_directory(Folder())) << "the download folder is made on first use";
+    EXPECT_TRUE(fs::is_empty(Folder())) << "the file is gone once decoded";
+
+    LoadStripImage(lpData_);
+    EXPECT_EQ(server_.Hits("/strips/today.png"), 1) << "the picture in memory is the cache";
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
+    struct Row {
+        const char* what;
+        std::function<void(StripDownload*)> setup;
+        std::vector<std::string> messages;
+    } rows[] = {
+        {"an empty body",
+         [](StripDownload* t) {
+             t->server_.On("/a.gif", Reply{});
+             t->Strip(t->server_.Url("/a.gif"), u"a.gif");
+         },
+         {}},
+        {"a 404 page does not decode",
+         [](StripDownload* t) {
+             Reply r;
+             r.status = 404;
+             r.body = "<html>gone</html>";
+             t->server_.On("/b.gif", r);
+             t->Strip(t->server_.Url("/b.gif"), u"b.gif");
+         },
+         {}},
+        {"no server",
+         [](StripDownload* t) {
+             testsupport::RefusingPort port;
+             t->Strip("http://127.0.0.1:" + std::to_string(port.Port()) + "/c.gif", u"c.gif");
+         },
+         {"WinHttpReceiveResponse Error"}},
+        {"an address without a host", [](StripDownload* t) { t->Strip("http://:80/c.gif", u"c.gif"); },
+         {"WinHttpOpenRequest Error"}},
+        {"a body cut short",
+         [](StripDownload* t) {
+             Reply r;
+             r.body = "GIF89a";
+             r.behaviour = Reply::Behaviour::CutBody;
+             t->server_.On("/d.gif", r);
+             t->Strip(t->server_.Url("/d.gif"), u"d.gif");
+         },
+         {"WinHttpReadData Error"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        messages_.clear();
+        row.setup(this);
+        LoadStripImage(lpData_);
+        EXPECT_EQ(StripWidth(), 40u) << "a copy of the not-found image";
+        EXPECT_NE(lpData_->pStripImage, lpData_->pNotFound);
+        EXPECT_EQ(messages_, row.messages);
+        EXPECT_TRUE(!fs::exists(Folder()) || fs::is_empty(Folder())) << "no file is left behind";
+    }
+
+    // Without a not-found image there is no picture at all.
+    GdipDisposeImage(AsImage(lpData_->pNotFound));
+    lpData_->pNotFound = nullptr;
+    server_.On("/e.gif", Reply{});
+    Strip(server_.Url("/e.gif"), u"e.gif");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(lpData_->pStripImage, nullptr);
+}
+
+TEST_F(StripDownload, FileNamesThatCannotBeFilesAreNeverRequested) {
+    server_.On("/x.gif", Reply{});
+    const std::u16string names[] = {u"",      u".",        u"..",         u"../../etc/passwd", u"a/b.gif",
+                                    u"a\\b", u"<comic_strip>240315.gif", u"a:b", u"a\"b", u"a|b",
+                                    u"a?b",   u"a*b",      u"a\u0001b",   std::u16string(256, u'n')};
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(Utf16ToUtf8(name));
+        EXPECT_FALSE(IsValidDownloadFileName(name));
+        Strip(server_.Url("/x.gif"), name);
+        LoadStripImage(lpData_);
+        EXPECT_EQ(StripWidth(), 40u);
+    }
+    EXPECT_EQ(server_.Hits("/x.gif"), 0);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(IsValidDownloadFileName(u"strip 2024-03-15.gif"));
+    EXPECT_TRUE(IsValidDownloadFileName(std::u16string(255, u'n')));
+}
+
+TEST_F(StripDownload, NoCurrentStripDownloadsNothing) {
+    LoadStripImage(lpData_);
+    EXPECT_EQ(lpData_->pStripImage, nullptr);
+    EXPECT_FALSE(fs::exists(Folder()));
+}
