@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback_only.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,6 +38,7 @@ struct DockRun {
 class Dock : public ::testing::Test {
 protected:
     void SetUp() override {
+        ConfineToLoopback();  // inherited by the dock program
         dir_ = fs::temp_directory_path() / ("zandelle-e2e-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);

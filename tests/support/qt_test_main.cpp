@@ -7,10 +7,16 @@
 #include <cstdlib>
 
 #include "platform/ui_thread.h"
+#include "tests/support/loopback_only.h"
 #include "tests/support/modal_guard.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A docklet made with its built-in settings fetches its default feed
+    // from the internet. Tests reach only 127.0.0.1: everything else goes to
+    // a proxy port on the loopback that nobody answers, so no name is ever
+    // looked up off the machine.
+    ConfineToLoopback();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     platform::InitializeUiThread();
