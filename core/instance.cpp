@@ -4,6 +4,7 @@
 #include "core/entry_points.h"
 #include "core/host_interface.h"
 #include "core/settings_store.h"
+#include "core/update_cycle.h"
 #include "presentation/strip_composition.h"
 #include "presentation/strip_window.h"
 
@@ -129,6 +130,8 @@ extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const
                 StringCchPrintfA(szLabel, 300, "Error: GdiplusStartup, %d", static_cast<int>(status));
                 DockletSetLabel(hwndDocklet, szLabel);
             }
+
+            ApplyCurrentProfile(lpData);
         } catch (...) {
             // Half-built: undo what was done so far, then report.
             OnDestroy(lpData, hwndDocklet);
@@ -142,6 +145,9 @@ extern "C" void OnDestroy(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
     if (lpData == nullptr) return;
     if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
     StopInstanceThreads(lpData);
+    // The worker re-arms the timer as it ends; no WM_TIMER may reach the
+    // docklet for an instance that is gone.
+    KillTimer(lpData->hwndDocklet, UPDATE_TIMER_ID);
 
     FreeInstanceImages(lpData);
     if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);

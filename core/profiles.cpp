@@ -5,6 +5,7 @@
 
 #include "core/host_interface.h"
 #include "core/settings_store.h"
+#include "core/update_cycle.h"
 #include "presentation/strip_composition.h"
 
 namespace zandelle {
@@ -267,6 +268,7 @@ void ReloadSettingsFromBackup(_DOCKLET_STATE* lpData, LPCWSTR szFile) {
     StringCchPrintfA(szNarrowFile, 261, "%S", szFile);
     StringCchPrintfA(szGroup, 64, "%S", BACKUP_GROUP);
     LoadSettings(lpData, szNarrowFile, szGroup);
+    ApplyCurrentProfile(lpData);
 }
 
 BOOL RestoreProfiles(_DOCKLET_STATE* lpData, HWND hwndOwner, LPCWSTR szDefaultFileName) {

@@ -1,11 +1,25 @@
-// The hourly update of the strip list.
+// The update cycle: applying the current profile, and the hourly update of
+// the strip list on a worker thread of its own.
 #pragma once
 
 #include "core/docklet_state.h"
 
 namespace zandelle {
 
+// Puts the current settings into effect (icon, menu bitmap, skin), arms the
+// update timer and starts the first update. UI thread.
+void ApplyCurrentProfile(_DOCKLET_STATE* lpData);
+
 // Stops the update timer and starts the update worker unless one runs.
+// UI thread.
 void StartUpdate(_DOCKLET_STATE* lpData);
+
+// The worker: empties the strip list, refills it from the current profile,
+// selects the first strip and re-arms the timer. Exit code 0.
+DWORD UpdateWorkerProc(void* lpParameter);
+
+// Whether an update worker is running (its handle may be kept, closed only
+// by the UI thread, after it ended).
+bool UpdateRunning(_DOCKLET_STATE* lpData);
 
 }  // namespace zandelle

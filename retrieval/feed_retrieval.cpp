@@ -56,14 +56,18 @@ struct DocumentDeleter {
 }  // namespace
 
 void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
-    // A stopping instance no longer has anyone to tell.
     if (lpData->bStopRequested) return;
     WCHAR szMessage[2048];
     va_list args;
     va_start(args, szFormat);
     StringCchVPrintfW(szMessage, 2048, szFormat, args);
     va_end(args);
-    MessageBoxW(nullptr, szMessage, u"Zandelle Docklet", MB_OK);
+    // A stopping instance no longer has anyone to tell. The stop is raised
+    // on the UI thread, so asking there, when the box would be shown, leaves
+    // no gap between the question and the box.
+    RunOnUiThread([&] {
+        if (!lpData->bStopRequested) MessageBoxW(nullptr, szMessage, u"Zandelle Docklet", MB_OK);
+    });
 }
 
 BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData) {

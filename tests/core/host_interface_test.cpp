@@ -12,7 +12,11 @@ HWND Dock() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x4242))
 }  // namespace
 
 TEST(HostInterface, PresentFunctionsAreCalledMissingOnesAreHarmless) {
-    gFakeHostCalls.clear();
+    // No docklet runs here: the calls below are the only ones.
+    {
+        std::lock_guard<std::mutex> lock(gFakeHostMutex);
+        gFakeHostCalls.clear();
+    }
     DockletSetLabel(Dock(), "Zandelle");
     ASSERT_EQ(gFakeHostCalls.size(), 1u);
     EXPECT_EQ(gFakeHostCalls[0].hwnd, Dock());
@@ -45,15 +49,20 @@ TEST(HostInterface, ExportNamesTheRelativeFolderAndTheImagesFolder) {
 }
 
 TEST(HostInterface, FailedGraphicsStartupShowsInTheLabel) {
-    gFakeHostCalls.clear();
+    {
+        std::lock_guard<std::mutex> lock(gFakeHostMutex);
+        gFakeHostCalls.clear();
+    }
     SetGdiplusStartupFailure(GdiplusNotInitialized);
     _DOCKLET_STATE* lpData = OnCreate(Dock(), nullptr, nullptr, nullptr);
     SetGdiplusStartupFailure(Ok);
     ASSERT_NE(lpData, nullptr);
-    // A new docklet's loader names it first; the failure replaces that.
-    ASSERT_EQ(gFakeHostCalls.size(), 2u);
-    EXPECT_EQ(gFakeHostCalls[0].text, "Zandelle");
-    EXPECT_EQ(gFakeHostCalls[1].text, "Error: GdiplusStartup, 18");
+    // A new docklet's loader names it first; the failure replaces that
+    // (the first update's labels follow).
+    const std::vector<std::string> labels = FakeHostLabels();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[0], "Zandelle");
+    EXPECT_EQ(labels[1], "Error: GdiplusStartup, 18");
     const int tokens = GdiplusActiveTokens();
     OnDestroy(lpData, Dock());
     EXPECT_EQ(GdiplusActiveTokens(), tokens) << "a failed start-up is not shut down";

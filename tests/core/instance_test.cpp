@@ -15,6 +15,13 @@ using namespace zandelle;
 
 namespace {
 
+// The first update of a new docklet runs at once; tests that need the
+// instance quiet wait for it. Its failure box (nothing answers off the
+// loopback) is recorded like any other.
+void WaitForFirstUpdate(_DOCKLET_STATE* lpData) {
+    ASSERT_TRUE(PumpingWait([&] { return !AnyThreadRunning(lpData); }, 10000));
+}
+
 HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0xD0C)); }
 
 LRESULT DockProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, msg, w, l); }
@@ -92,7 +99,9 @@ TEST_F(Instance, TwoInstancesKeepApart) {
     EXPECT_EQ(GdiplusActiveTokens(), tokens + 1);
     OnDestroy(b, dockB);
     EXPECT_EQ(GdiplusActiveTokens(), tokens);
-    EXPECT_TRUE(boxes_.empty());
+    // The one box either may show is its first update's failure (nothing
+    // answers off the loopback) while the other waits for its own stop.
+    for (const std::u16string& box : boxes_) EXPECT_EQ(box, u"Invalid Exception (-2146697212)");
 }
 
 TEST_F(Instance, ClassRegistrationFailureIsReportedAndCreationGoesOn) {
@@ -120,6 +129,8 @@ TEST_F(Instance, DestroyClosesTheStripWindowStopsThreadsAndFreesRecords) {
                                  Module(), nullptr);
     ASSERT_NE(strip, nullptr);
     lpData->hwndStrip = strip;
+    WaitForFirstUpdate(lpData);
+    CloseHandle(lpData->hUpdateThread);
     lpData->hUpdateThread = CreateOwnedThread(lpData, BusyWorker, lpData, nullptr);
     lpData->hStripThread = CreateOwnedThread(lpData, BusyWorker, lpData, nullptr);
     ASSERT_TRUE(AnyThreadRunning(lpData));
@@ -149,6 +160,8 @@ TEST_F(Instance, DestroyClosesTheStripWindowStopsThreadsAndFreesRecords) {
 TEST_F(Instance, EntryPointsWithNothingToDo) {
     HWND dock = NewDockWindow();
     _DOCKLET_STATE* lpData = OnCreate(dock, Module(), nullptr, nullptr);
+    WaitForFirstUpdate(lpData);
+    boxes_.clear();
     POINT pt{1, 2};
     SIZE size{128, 128};
     EXPECT_FALSE(OnDoubleClick(lpData, &pt, &size));

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "core/settings_store.h"
 #include "platform/automation.h"
 #include "tests/core/fake_host.h"
+#include "tests/support/pump.h"
 
 using namespace zandelle;
 namespace fs = std::filesystem;
@@ -63,6 +65,13 @@ std::string Narrow(const WCHAR* s) { return Utf16ToUtf8(WideView(s)); }
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Docklets here may lack their skin files (a hand-made images
+        // folder) and their first update fails off the loopback: those
+        // boxes are expected, and kept for the tests that look.
+        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
+            boxes_.push_back(Utf16ToUtf8(text));
+            return IDOK;
+        });
         dir_ = fs::temp_directory_path() / ("zandelle-settings-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
@@ -89,6 +98,7 @@ protected:
     }
     fs::path dir_;
     std::vector<_DOCKLET_STATE*> made_;
+    std::vector<std::string> boxes_;
 };
 
 _RSS_PROFILE_DATA* Rss(_PROFILE_DATA* p) { return static_cast<_RSS_PROFILE_DATA*>(p->lpProfileData); }
@@ -117,7 +127,8 @@ TEST_F(Settings, NewDockletHasBuiltInDefaultsAndOneProfile) {
     EXPECT_EQ(Narrow(p->szProfileTitle), "Quillby Daily Strip");
     EXPECT_EQ(Narrow(Rss(p)->szRssFeed), "http://feeds.feedburner.com/QuillbyDailyStrip");
     EXPECT_EQ(Rss(p)->iTitleTagNum, 1);
-    EXPECT_EQ(Narrow(p->szIconMenu), "menu.png");
+    const std::string menu = Narrow(p->szIconMenu);
+    EXPECT_EQ(menu.substr(menu.size() - 33), "/docklets/zandelle/icons/menu.png") << "resolved when applied";
 }
 
 TEST_F(Settings, ValuesDecodeAsTheDockletReadsThem) {
@@ -396,21 +407,30 @@ TEST_F(Settings, BackupRestoredIntoAnotherDockletReproducesEverything) {
 }
 
 namespace {
+std::atomic<bool> gWorkerEnded{false};
 DWORD WorkerUntilStopped(void* p) {
     auto* lpData = static_cast<_DOCKLET_STATE*>(p);
     while (!lpData->bStopRequested) Sleep(1);
+    gWorkerEnded = true;
     return 0;
 }
 }  // namespace
 
 TEST_F(Settings, RestoreStopsTheInstanceThreadsFirst) {
     _DOCKLET_STATE* s = New();
+    // The first update of the new docklet first, then a worker that only a stop ends.
+    PumpingWait([&] { return !AnyThreadRunning(s); }, 10000);
+    CloseHandle(s->hUpdateThread);
+    gWorkerEnded = false;
     s->hUpdateThread = CreateOwnedThread(s, WorkerUntilStopped, s, nullptr);
     ASSERT_TRUE(AnyThreadRunning(s));
-    fs::path file = Write("b.ini", "[ZandelleDocklet]\nProfiles=1\nCurrentProfile=0\n");
+    fs::path file = Write("b.ini", "[ZandelleDocklet]\nProfiles=1\nCurrentProfile=0\nA0-ProfileType=2\nA0-Days=2\n");
     ReloadSettingsFromBackup(s, Utf8ToUtf16(file.string()).c_str());
-    EXPECT_FALSE(AnyThreadRunning(s));
-    EXPECT_EQ(s->hUpdateThread, nullptr);
+    EXPECT_TRUE(gWorkerEnded) << "stopped before anything was freed";
     EXPECT_FALSE(s->bStopRequested) << "the instance lives on";
     EXPECT_EQ(s->iProfiles, 1);
+    // The restored settings are applied: a new update of the dated profile.
+    EXPECT_TRUE(PumpingWait([&] { return !AnyThreadRunning(s); }, 10000));
+    EXPECT_EQ(s->strips.Count(), 2u);
+    EXPECT_EQ(s->iCurrentStrip, 0);
 }

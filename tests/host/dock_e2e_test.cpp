@@ -106,7 +106,7 @@ TEST_F(Dock, EveryCommandAnswersWithOneLine) {
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     for (const char* line : {"click: FALSE", "dblclick: FALSE", "hold: FALSE", "rightclick: FALSE",
                              "configure: done", "about: done", "timer: 123239", "timer: 1", "answer: ok",
-                             "file-dialog: /tmp/some file.ini", "sleep: 5", "wait-idle: idle", "label: Zandelle",
+                             "file-dialog: /tmp/some file.ini", "sleep: 5", "wait-idle: idle", "label: Quillby Daily Strip",
                              "quit-nosave: done"})
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Text();
 }
@@ -125,8 +125,9 @@ TEST_F(Dock, FailingCommandsPrintAnErrorAndTheExitCodeSaysSo) {
         SCOPED_TRACE(row.what);
         DockRun run = RunDock("--new", std::string(row.script) + "info\nquit-nosave\n");
         EXPECT_NE(run.exitCode, 0) << run.Text();
-        ASSERT_FALSE(run.lines.empty());
-        EXPECT_EQ(run.lines[0].rfind("error: ", 0), 0u) << run.Text();
+        bool error = false;
+        for (const auto& l : run.lines) error = error || l.rfind("error: ", 0) == 0;
+        EXPECT_TRUE(error) << run.Text();
         EXPECT_TRUE(run.Has("name: Zandelle Docklet")) << "the script goes on after an error\n" << run.Text();
     }
 }
@@ -177,6 +178,24 @@ TEST_F(Dock, QuitSavesANewDockletIntoTheDefaultFile) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.rfind("[Docklet1]\nTitle=Zandelle\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nA0-ProfileTitle=Quillby Daily Strip\n"), std::string::npos) << text;
+}
+
+TEST_F(Dock, ANewDockletShowsItsIconAndUpdatesAtOnce) {
+    // Off the loopback nothing answers: the first update fails with the
+    // connection's code, and the label names the profile.
+    DockRun run = RunDock("--new --trace", "wait-idle 10\nprint label\ntimer 123239\nwait-idle 10\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    bool icon = false;
+    int failures = 0;
+    for (const auto& l : run.lines) {
+        icon = icon || (l.rfind("DockletSetImageFile \"/", 0) == 0 &&
+                        l.find("/docklets/zandelle/icons/background.png\"") != std::string::npos);
+        failures += l == "messagebox: Zandelle Docklet | Invalid Exception (-2146697212)";
+    }
+    EXPECT_TRUE(icon) << run.Text();
+    EXPECT_EQ(failures, 2) << "one update at start, one for the timer\n" << run.Text();
+    EXPECT_TRUE(run.Has("DockletSetLabel \"Retrieving comic strip RSS Feed...\"")) << run.Text();
+    EXPECT_TRUE(run.Has("label: Quillby Daily Strip")) << run.Text();
 }
 
 TEST_F(Dock, HelpAndVersion) {
