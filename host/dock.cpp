@@ -151,10 +151,7 @@ bool Dock::Start(const DockOptions& options, std::string* error) {
     // The dock's own menu, on its background (an icon's right click belongs
     // to its docklet).
     auto* quit = new QAction(QStringLiteral("Quit"), window_);
-    QObject::connect(quit, &QAction::triggered, [] {
-        Dock::Get().Stop(true);
-        QCoreApplication::exit(0);
-    });
+    QObject::connect(quit, &QAction::triggered, [] { QCoreApplication::exit(0); });
     window_->addAction(quit);
     window_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* layout = new QHBoxLayout(window_);

@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
         platform::SetLaunchResponder([](const std::string& url) { Dock::Get().Print("open: " + url); });
 
     // Ctrl-C and SIGTERM quit as the window does, with the settings saved.
+    // Quitting only ends the event loops, a modal's too: the instances are
+    // saved and destroyed after them, so no stop ever runs inside a message
+    // box that a worker is waiting on.
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) == 0) {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
@@ -138,13 +141,9 @@ int main(int argc, char** argv) {
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
         char c;
         [[maybe_unused]] ssize_t n = read(gSignalPipe[0], &c, 1);
-        dock.Stop(true);
         QCoreApplication::exit(0);
     });
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [&] {
-        dock.Stop(true);
-        QCoreApplication::exit(0);
-    });
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { QCoreApplication::exit(0); });
 
     std::unique_ptr<ScriptRunner> runner;
     if (options.script) {
@@ -152,7 +151,7 @@ int main(int argc, char** argv) {
         runner->Start();
     }
     int code = app.exec();
-    dock.Stop(true);  // a no-op when the dock was already stopped
+    dock.Stop(true);  // a no-op when a script already stopped it
     platform::ShutdownUiThread();
     return code;
 }

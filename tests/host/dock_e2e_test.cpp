@@ -198,6 +198,17 @@ TEST_F(Dock, ANewDockletShowsItsIconAndUpdatesAtOnce) {
     EXPECT_TRUE(run.Has("label: Quillby Daily Strip")) << run.Text();
 }
 
+TEST_F(Dock, TerminationSavesTheSettings) {
+    // No script: the dock runs until SIGTERM, then saves and ends.
+    const fs::path ini = dir_ / "dock.ini";
+    const std::string command = "timeout -s TERM 3 '" ZANDELLE_DOCK "' --offscreen --new --ini '" + ini.string() +
+                                "' > /dev/null 2>&1";
+    std::system(command.c_str());
+    std::ifstream in(ini);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("[Docklet1]\nTitle=Zandelle\n", 0), 0u) << text;
+}
+
 TEST_F(Dock, HelpAndVersion) {
     DockRun help = RunDock("--help", "");
     EXPECT_EQ(help.exitCode, 0);
