@@ -78,8 +78,8 @@ struct _DOCKLET_STATE {
     GpBitmap* pStripComposite;
     POINT ptStripPos;
     BOOL bSavePos;
-    BOOL bRetrievingFeed;
-    BOOL bRetrievingStrip;
+    std::atomic<BOOL> bRetrievingFeed;   // written by the update worker, read anywhere
+    std::atomic<BOOL> bRetrievingStrip;  // written by the strip-window thread, read anywhere
     HANDLE hUpdateThread;
     HANDLE hStripThread;
     HWND hwndStrip;
