@@ -1,9 +1,13 @@
 #include "platform/windows.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +40,12 @@ struct Window {
     std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;  // UI thread only
     QWidget* widget = nullptr;
     bool ownsWidget = false;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
+    std::u16string text;
+    RECT rect{0, 0, 0, 0};
+    bool visible = false;
 };
 
 using ClassKey = std::pair<HINSTANCE, std::u16string>;
@@ -185,6 +195,13 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
             }
             w->cls = it->second;
             w->proc = it->second->wc.lpfnWndProc;
+            w->style = dwStyle;
+            w->exStyle = dwExStyle;
+            w->parent = hWndParent;
+            w->text = std::u16string(WideView(lpWindowName));
+            const int left = x == CW_USEDEFAULT ? 0 : x, top = y == CW_USEDEFAULT ? 0 : y;
+            const int width = nWidth == CW_USEDEFAULT ? 0 : nWidth, height = nHeight == CW_USEDEFAULT ? 0 : nHeight;
+            w->rect = RECT{left, top, left + width, top + height};
             w->handle = reinterpret_cast<HWND>(r.nextHandle);
             r.nextHandle += 2;
             ++w->cls->windows;
@@ -302,6 +319,135 @@ BOOL KillTimer(HWND hwnd, UINT_PTR uIDEvent) {
         ok = TRUE;
     });
     return ok;
+}
+
+namespace {
+std::atomic<int> gScreenWidth{0}, gScreenHeight{0};
+
+// Moves and sizes the window's widget, if it has one, to its rectangle.
+void PlaceWidget(Window& w) {
+    if (w.widget == nullptr) return;
+    w.widget->setGeometry(w.rect.left, w.rect.top, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
+}
+}  // namespace
+
+BOOL ShowWindow(HWND hwnd, int nCmdShow) {
+    BOOL wasVisible = FALSE;
+    RunOnUiThread([&] {
+        std::shared_ptr<Window> w = Find(hwnd);
+        if (!w) return;
+        wasVisible = w->visible;
+        w->visible = nCmdShow != 0;
+        if (w->widget != nullptr) w->widget->setVisible(w->visible);
+    });
+    return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    return w && w->visible ? TRUE : FALSE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT uFlags) {
+    BOOL ok = FALSE;
+    RunOnUiThread([&] {
+        std::shared_ptr<Window> w = Find(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return;
+        }
+        {
+            // Other threads read the rectangle (GetWindowRect) under the lock.
+            Registry& reg = R();
+            std::lock_guard<std::mutex> lock(reg.mutex);
+            RECT& r = w->rect;
+            const int width = r.right - r.left, height = r.bottom - r.top;
+            if (!(uFlags & SWP_NOMOVE)) r = RECT{x, y, x + width, y + height};
+            if (!(uFlags & SWP_NOSIZE)) r = RECT{r.left, r.top, r.left + std::max(cx, 0), r.top + std::max(cy, 0)};
+        }
+        PlaceWidget(*w);
+        ok = TRUE;
+    });
+    return ok;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    if (!w || rect == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    *rect = w->rect;
+    return TRUE;
+}
+
+LONG GetWindowLongW(HWND hwnd, int nIndex) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (nIndex == GWL_STYLE) return static_cast<LONG>(w->style);
+    if (nIndex == GWL_EXSTYLE) return static_cast<LONG>(w->exStyle);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+}
+
+HWND GetParent(HWND hwnd) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    return w ? w->parent : nullptr;
+}
+
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    if (!w) return FALSE;
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    w->text = std::u16string(WideView(text));
+    return TRUE;
+}
+
+int GetWindowTextW(HWND hwnd, LPWSTR text, int nMaxCount) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    if (!w || text == nullptr || nMaxCount <= 0) return 0;
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    lstrcpynW(text, w->text.c_str(), nMaxCount);
+    return lstrlenW(text);
+}
+
+HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
+    const std::u16string wanted = lpClassName ? detail::FoldName(lpClassName) : std::u16string();
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    HWND found = nullptr;
+    for (const auto& [handle, w] : reg.windows) {
+        if (w->destroying) continue;
+        if (lpClassName != nullptr && detail::FoldName(w->cls->name.c_str()) != wanted) continue;
+        if (lpWindowName != nullptr && w->text != WideView(lpWindowName)) continue;
+        // The oldest match, so the answer does not depend on hashing.
+        if (found == nullptr || handle < found) found = handle;
+    }
+    return found;
+}
+
+int GetSystemMetrics(int nIndex) {
+    if (nIndex != SM_CXSCREEN && nIndex != SM_CYSCREEN) return 0;
+    if (gScreenWidth > 0 && gScreenHeight > 0) return nIndex == SM_CXSCREEN ? gScreenWidth : gScreenHeight;
+    int size = 0;
+    RunOnUiThread([&] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr)
+            size = nIndex == SM_CXSCREEN ? screen->geometry().width() : screen->geometry().height();
+    });
+    return size;
+}
+
+void SetScreenSizeOverride(int cx, int cy) {
+    gScreenWidth = cx;
+    gScreenHeight = cy;
 }
 
 BOOL SetPropW(HWND hwnd, LPCWSTR lpString, HANDLE hData) {

@@ -96,6 +96,40 @@ ZP_EXPORT BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 ZP_EXPORT UINT_PTR SetTimer(HWND hwnd, UINT_PTR nIDEvent, UINT uElapse, void* lpTimerFunc);
 ZP_EXPORT BOOL KillTimer(HWND hwnd, UINT_PTR uIDEvent);
 
+// --- geometry and visibility ---
+// A window remembers its styles, parent (owner), text, screen rectangle and
+// whether it is shown; a widget attached to it (qt_bridge.h) follows.
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+
+// SW_SHOW, SW_HIDE (shell.h has the values); returns whether it was visible.
+ZP_EXPORT BOOL ShowWindow(HWND hwnd, int nCmdShow);
+ZP_EXPORT BOOL IsWindowVisible(HWND hwnd);
+// CW_USEDEFAULT for a position or size means 0. hWndInsertAfter is ignored.
+ZP_EXPORT BOOL SetWindowPos(HWND hwnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags);
+ZP_EXPORT BOOL GetWindowRect(HWND hwnd, RECT* rect);
+ZP_EXPORT LONG GetWindowLongW(HWND hwnd, int nIndex);
+ZP_EXPORT HWND GetParent(HWND hwnd);
+ZP_EXPORT BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+ZP_EXPORT int GetWindowTextW(HWND hwnd, LPWSTR text, int nMaxCount);
+// The first window of that class (any module) and, when given, that text.
+ZP_EXPORT HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+// The primary screen's size, or the override when one is set (tests and
+// automation pretend a screen size; 0 x 0 clears it).
+ZP_EXPORT int GetSystemMetrics(int nIndex);
+ZP_EXPORT void SetScreenSizeOverride(int cx, int cy);
+
 // Window properties; names compare without regard to case. Any thread.
 ZP_EXPORT BOOL SetPropW(HWND hwnd, LPCWSTR lpString, HANDLE hData);
 ZP_EXPORT HANDLE GetPropW(HWND hwnd, LPCWSTR lpString);
