@@ -94,6 +94,10 @@ struct _DOCKLET_STATE {
     // empties the list and while it appends a record (never across a
     // network request); readers on any thread hold it while they read.
     std::mutex stripsLock;
+    // Held by a strip-window thread while it loads and composes the images,
+    // so a second one (after a quick close and reopen) waits its turn and
+    // the UI side never frees what is being drawn.
+    std::mutex imagesLock;
 };
 
 // Window timer of the hourly update on the dock window.

@@ -90,6 +90,9 @@ void StopInstanceThreads(_DOCKLET_STATE* lpData) {
         CloseHandle(*phThread);
         *phThread = nullptr;
     }
+    // A strip thread whose window was closed and reopened meanwhile has no
+    // handle here any more, but it is still the instance's.
+    PumpingWait([&] { return !AnyThreadRunning(lpData); }, INFINITE);
 }
 
 }  // namespace zandelle

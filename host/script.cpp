@@ -1,6 +1,8 @@
 #include "host/script.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -12,6 +14,7 @@
 
 #include "host/dock.h"
 #include "platform/automation.h"
+#include "platform/qt_bridge.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/threads.h"
@@ -74,6 +77,13 @@ std::string RestOfLine(const std::string& line, const std::string& word) {
     if (b == std::string::npos) return "";
     std::size_t e = rest.find_last_not_of(" \t\r");
     return rest.substr(b, e - b + 1);
+}
+
+// The docklet's strip window, found by its class: "ComicStrip" and the
+// docklet window's handle in decimal.
+HWND StripWindowOf(DockletIcon* icon) {
+    std::u16string name = u"ComicStrip" + Utf8ToUtf16(std::to_string(HandleToInt(icon->hwnd)));
+    return FindWindowW(name.c_str(), nullptr);
 }
 
 }  // namespace
@@ -349,9 +359,73 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
         if (!needArgs(1)) return true;
         if (words[1] == "label") {
             dock.Print("label: " + icon->label);
+        } else if (words[1] == "strip-window") {
+            HWND strip = StripWindowOf(icon);
+            if (strip == nullptr) {
+                dock.Print("strip-window: none");
+            } else {
+                RECT rc{};
+                GetWindowRect(strip, &rc);
+                int opacity = 0;
+                LayeredWindowPicture(strip, nullptr, &opacity);
+                dock.Print("strip-window: visible=" + std::to_string(IsWindowVisible(strip) ? 1 : 0) +
+                           " x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top) +
+                           " w=" + std::to_string(rc.right - rc.left) + " h=" + std::to_string(rc.bottom - rc.top) +
+                           " opacity=" + std::to_string(opacity));
+            }
         } else {
             Fail("print: unknown item: " + words[1]);
         }
+    } else if (cmd == "snapshot") {
+        if (!needArgs(2)) return true;
+        const std::string file = RestOfLine(line, words[1]);
+        QImage picture;
+        if (words[1] == "strip") {
+            HWND strip = StripWindowOf(icon);
+            if (strip == nullptr || !LayeredWindowPicture(strip, &picture, nullptr)) {
+                Fail("snapshot: no strip window");
+                return true;
+            }
+        } else if (words[1] == "overlay") {
+            picture = icon->overlay;
+        } else if (words[1] == "icon") {
+            picture = QImage(256, 256, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            if (!icon->image.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->image);
+            if (!icon->overlay.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->overlay);
+        } else {
+            Fail("snapshot: expected icon, overlay or strip");
+            return true;
+        }
+        if (picture.isNull() || !picture.save(QString::fromStdString(file), "PNG")) {
+            Fail("snapshot: cannot write " + file);
+            return true;
+        }
+        dock.Print("snapshot: " + words[1] + " " + file);
+    } else if (cmd == "drag" || cmd == "press-strip") {
+        long long dx = 0, dy = 0;
+        if (cmd == "drag" && (!needArgs(2) || !ParseInt(words[1], &dx) || !ParseInt(words[2], &dy))) {
+            Fail("drag: expected DX DY");
+            return true;
+        }
+        HWND strip = StripWindowOf(icon);
+        if (strip == nullptr) {
+            Fail(cmd + ": no strip window");
+            return true;
+        }
+        // As a person's press, move and release on the window: client
+        // coordinates, the move relative to where the press was.
+        auto at = [](long long x, long long y) {
+            return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
+        };
+        SendMessageW(strip, WM_LBUTTONDOWN, 1, at(10, 10));
+        if (cmd == "drag") SendMessageW(strip, WM_MOUSEMOVE, 1, at(10 + dx, 10 + dy));
+        SendMessageW(strip, WM_LBUTTONUP, 0, at(10 + dx, 10 + dy));
+        RECT rc{};
+        GetWindowRect(strip, &rc);
+        dock.Print(cmd + ": x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top));
     } else if (cmd == "quit" || cmd == "quit-nosave") {
         dock.Print(cmd == "quit" ? "quit: saved" : "quit-nosave: done");
         Finish(cmd == "quit");

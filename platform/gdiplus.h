@@ -149,6 +149,9 @@ ZP_EXPORT GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);
 // The bitmap flattened over an opaque background colour (the background's
 // alpha is ignored). DeleteObject and GetBitmapSize give FALSE for null.
 ZP_EXPORT GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbmReturn, ARGB background);
+// A device bitmap holding a copy of premultiplied 32-bit rows, alpha kept
+// (what a layered window is fed with).
+ZP_EXPORT HBITMAP CreateBitmapFromPremultiplied(int width, int height, int stride, const void* bits);
 ZP_EXPORT BOOL DeleteObject(HBITMAP hbm);
 ZP_EXPORT BOOL GetBitmapSize(HBITMAP hbm, SIZE* size);
 

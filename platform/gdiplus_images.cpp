@@ -227,6 +227,14 @@ GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbmReturn, ARGB 
     return Ok;
 }
 
+HBITMAP CreateBitmapFromPremultiplied(int width, int height, int stride, const void* bits) {
+    if (width <= 0 || height <= 0 || bits == nullptr || stride < width * 4) return nullptr;
+    QImage wrapped(static_cast<const uchar*>(bits), width, height, stride, QImage::Format_ARGB32_Premultiplied);
+    QImage copy = wrapped.copy();
+    if (copy.isNull()) return nullptr;
+    return new HBITMAP__{std::move(copy)};
+}
+
 BOOL DeleteObject(HBITMAP hbm) {
     if (hbm == nullptr) return FALSE;
     delete hbm;

@@ -26,6 +26,10 @@ ZP_EXPORT const QImage* PixelsOfBitmapHandle(HBITMAP hbm);
 ZP_EXPORT bool AttachWidget(HWND hwnd, QWidget* widget, bool owned);
 ZP_EXPORT QWidget* WidgetOf(HWND hwnd);
 
+// What a layered window shows: its last picture and opacity (false when
+// it is no layered window or has been given no picture yet).
+ZP_EXPORT bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity);
+
 // The records behind the GDI+ handles that more than one of the layer's
 // files reads. The dock program has no business with them beyond ImageOf.
 struct GpImage {

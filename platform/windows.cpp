@@ -207,6 +207,13 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
             ++w->cls->windows;
             r.windows.emplace(w->handle, w);
         }
+        if (dwExStyle & WS_EX_LAYERED) {
+            if (QWidget* surface = detail::CreateLayeredSurface(w->handle)) {
+                std::lock_guard<std::mutex> lock(R().mutex);
+                w->widget = surface;
+                w->ownsWidget = true;
+            }
+        }
         CREATESTRUCTW cs{lpParam,           hInstance, hMenu,     hWndParent, nHeight, nWidth,
                          y,                 x,         static_cast<LONG>(dwStyle), lpWindowName, lpClassName,
                          dwExStyle};

@@ -123,6 +123,24 @@ ZP_EXPORT int GetWindowTextW(HWND hwnd, LPWSTR text, int nMaxCount);
 // The first window of that class (any module) and, when given, that text.
 ZP_EXPORT HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 
+// Layered windows (WS_EX_LAYERED) show a per-pixel-alpha picture at a
+// constant opacity. The layer multiplies the opacity in itself, so a fade
+// looks the same with and without a compositor. Without a device context on
+// this platform the source is the bitmap itself (hdcDst and pptSrc are
+// ignored); the window moves to *pptDst and takes the size *psize.
+struct BLENDFUNCTION {
+    BYTE BlendOp;
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat;
+};
+constexpr BYTE AC_SRC_OVER = 0x00;
+constexpr BYTE AC_SRC_ALPHA = 0x01;
+constexpr DWORD ULW_ALPHA = 0x00000002;
+// FALSE for a window without WS_EX_LAYERED.
+ZP_EXPORT BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc,
+                                   const POINT* pptSrc, COLORREF crKey, const BLENDFUNCTION* pblend, DWORD dwFlags);
+
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 // The primary screen's size, or the override when one is set (tests and

@@ -1,10 +1,238 @@
 #include "presentation/strip_window.h"
 
+#include <memory>
+#include <mutex>
+
+#include "core/docklet_state.h"
+#include "core/entry_points.h"
+#include "presentation/docklet_display.h"
+#include "presentation/strip_composition.h"
+#include "retrieval/strip_download.h"
+
 namespace zandelle {
 
+namespace {
+
+// One drag at a time, for every strip window of the process.
+struct DRAG_STATE {
+    bool bDragging;
+    bool bMoved;
+    POINT ptPressed;
+};
+DRAG_STATE g_drag{};
+
+POINT ClientPoint(LPARAM lParam) {
+    return POINT{static_cast<LONG>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                 static_cast<LONG>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
+}
+
+_DOCKLET_STATE* InstanceOf(HWND hwnd) { return static_cast<_DOCKLET_STATE*>(static_cast<void*>(GetPropW(hwnd, u"lpData"))); }
+
+// What a strip-window thread needs: the instance and the window it was
+// started for. A thread never acts on another thread's window.
+struct STRIP_THREAD_DATA {
+    _DOCKLET_STATE* lpData;
+    HWND hwnd;
+};
+
+}  // namespace
+
+HBITMAP PictureToDeviceBitmap(GpBitmap* pPicture) {
+    UINT w = 0, h = 0;
+    GdipGetImageWidth(AsImage(pPicture), &w);
+    GdipGetImageHeight(AsImage(pPicture), &h);
+    const Rect all{0, 0, static_cast<int>(w), static_cast<int>(h)};
+    BitmapData data{};
+    if (GdipBitmapLockBits(pPicture, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok) return nullptr;
+    HBITMAP hbmp = CreateBitmapFromPremultiplied(static_cast<int>(data.Width), static_cast<int>(data.Height),
+                                                 data.Stride, data.Scan0);
+    GdipBitmapUnlockBits(pPicture, &data);
+    return hbmp;
+}
+
+void UpdateStripWindow(HWND hwnd, GpBitmap* pPicture, int iOpacity) {
+    if (!(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_LAYERED)) return;
+    HBITMAP hbmp = PictureToDeviceBitmap(pPicture);
+    if (hbmp == nullptr) return;
+    SIZE size{};
+    GetBitmapSize(hbmp, &size);
+    SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy < 0 ? -size.cy : size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    POINT ptDst{rc.left, rc.top};
+    SIZE sizeDst{rc.right - rc.left, rc.bottom - rc.top};
+    POINT ptSrc{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(iOpacity & 0xFF), AC_SRC_ALPHA};
+    UpdateLayeredWindow(hwnd, nullptr, &ptDst, &sizeDst, hbmp, &ptSrc, 0, &blend, ULW_ALPHA);
+    DeleteObject(hbmp);
+}
+
+void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i) {
+    UINT pw = 0, ph = 0;
+    GdipGetImageWidth(AsImage(pPicture), &pw);
+    GdipGetImageHeight(AsImage(pPicture), &ph);
+    const int nn = std::min(n, static_cast<int>(ph));
+    const float fx = nn != 0 ? static_cast<float>(pw) / nn : 1.0f;
+    const float fy = nn != 0 ? static_cast<float>(ph) / nn : 1.0f;
+    GpGraphics* g = nullptr;
+    if (GdipGetImageGraphicsContext(AsImage(pFrame), &g) != Ok) return;
+    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    GdipSetCompositingMode(g, CompositingModeSourceCopy);
+    GpSolidFill* pClear = nullptr;
+    GdipCreateSolidFill(0, &pClear);
+    GdipFillRectangleI(g, AsBrush(pClear), 0, 0, static_cast<int>(pw), static_cast<int>(ph));
+    GdipDeleteBrush(AsBrush(pClear));
+    const int x = static_cast<int>((static_cast<float>(pw) - i * fx) * 0.5f);
+    GdipDrawImageRectI(g, AsImage(pPicture), x, 0, static_cast<int>(i * fx), static_cast<int>(i * fy));
+    GdipDeleteGraphics(g);
+}
+
+void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSteps) {
+    UINT pw = 0, ph = 0;
+    GdipGetImageWidth(AsImage(pPicture), &pw);
+    GdipGetImageHeight(AsImage(pPicture), &ph);
+    GpBitmap* pFrame = nullptr;
+    if (GdipCreateBitmapFromScan0(static_cast<int>(pw), static_cast<int>(ph), 0, PixelFormat32bppPARGB, nullptr,
+                                  &pFrame) != Ok)
+        return;
+    if (iSteps > 0) {
+        const int n = iSteps;
+        if (pPos != nullptr && pPos->x != -1 && pPos->y != -1) {
+            SetWindowPos(hwnd, nullptr, pPos->x, pPos->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            CentreWindow(hwnd, 1);
+            if (pPos != nullptr) {
+                RECT rc{};
+                GetWindowRect(hwnd, &rc);
+                *pPos = POINT{rc.left, rc.top};
+            }
+        }
+        ShowWindow(hwnd, SW_SHOW);
+        for (int i = 1; i <= n; ++i) {
+            BuildFadeFrame(pPicture, pFrame, n, i);
+            UpdateStripWindow(hwnd, pFrame, (255 / n) * i);
+        }
+        UpdateStripWindow(hwnd, pPicture, 255);
+    } else if (iSteps < 0) {
+        const int n = -iSteps;
+        for (int i = n; i >= 1; --i) {
+            BuildFadeFrame(pPicture, pFrame, n, i);
+            UpdateStripWindow(hwnd, pFrame, (255 / n) * i);
+        }
+        UpdateStripWindow(hwnd, pFrame, 0);
+        ShowWindow(hwnd, SW_HIDE);
+    }
+    GdipDisposeImage(AsImage(pFrame));
+}
+
+void OpenStripWindow(_DOCKLET_STATE* lpData, HINSTANCE hInstance, LPCWSTR szClassName, LPCWSTR szWindowText) {
+    HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, szClassName, szWindowText, WS_POPUP, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, lpData->hwndDocklet, nullptr, hInstance,
+                                nullptr);
+    if (hwnd == nullptr) {
+        ReportLastError(u"CreateWindowEx");
+        lpData->hwndStrip = nullptr;
+        return;
+    }
+    lpData->hwndStrip = hwnd;
+    if (!SetPropW(hwnd, u"lpData", static_cast<HANDLE>(static_cast<void*>(lpData)))) {
+        ReportLastError(u"SetProp");
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        return;
+    }
+    // A thread of an earlier window may still be preparing it: its handle
+    // is let go (the thread stays tracked by its owner, and a stop waits for
+    // it) and it finds its own window gone.
+    if (lpData->hStripThread != nullptr) CloseHandle(lpData->hStripThread);
+    lpData->hStripThread = nullptr;
+    auto* lpThreadData = new STRIP_THREAD_DATA{lpData, hwnd};
+    lpData->hStripThread = CreateOwnedThread(lpData, StripWindowThread, lpThreadData, nullptr);
+    if (lpData->hStripThread == nullptr) delete lpThreadData;
+}
+
+DWORD StripWindowThread(void* lpParameter) {
+    std::unique_ptr<STRIP_THREAD_DATA> lpThreadData(static_cast<STRIP_THREAD_DATA*>(lpParameter));
+    _DOCKLET_STATE* lpData = lpThreadData->lpData;
+    const HWND hwnd = lpThreadData->hwnd;
+    if (lpData == nullptr) return 1;
+    {
+        std::lock_guard<std::mutex> lock(lpData->stripsLock);
+        if (lpData->iCurrentStrip == -1) return 1;
+    }
+    lpData->bRetrievingStrip = TRUE;
+    RefreshDockletDisplay(lpData);
+    {
+        std::lock_guard<std::mutex> images(lpData->imagesLock);
+        // Closed meanwhile (a second click): nothing to prepare any more.
+        if (IsWindow(hwnd) && !lpData->bStopRequested) {
+            LoadStripImage(lpData);
+            if (lpData->pStripComposite == nullptr) lpData->pStripComposite = ComposeStripPicture(lpData);
+            if (lpData->pStripComposite != nullptr && IsWindow(hwnd)) {
+                UpdateStripWindow(hwnd, lpData->pStripComposite, 0);
+                ShowStripWindowAnimated(hwnd, lpData->pStripComposite, lpData->bSavePos ? &lpData->ptStripPos : nullptr,
+                                        FADE_STEPS);
+            }
+        }
+    }
+    lpData->bRetrievingStrip = FALSE;
+    if (!lpData->bStopRequested) RefreshDockletDisplay(lpData);
+    return 0;
+}
+
 LRESULT StripWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // The window handles no message of its own yet.
-    return DefWindowProcW(hwnd, uMsg, wParam, lParam);
+    _DOCKLET_STATE* lpData = InstanceOf(hwnd);
+    switch (uMsg) {
+    case WM_LBUTTONDOWN:
+        g_drag.bMoved = false;
+        g_drag.ptPressed = ClientPoint(lParam);
+        g_drag.bDragging = true;
+        return 0;
+    case WM_MOUSEMOVE:
+        if (g_drag.bDragging) {
+            g_drag.bMoved = true;
+            RECT rc{};
+            GetWindowRect(hwnd, &rc);
+            const POINT pt = ClientPoint(lParam);
+            SetWindowPos(hwnd, nullptr, rc.left + (pt.x - g_drag.ptPressed.x), rc.top + (pt.y - g_drag.ptPressed.y), 0,
+                         0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            GetWindowRect(hwnd, &rc);
+            if (lpData != nullptr) lpData->ptStripPos = POINT{rc.left, rc.top};
+        }
+        return 0;
+    case WM_LBUTTONUP: {
+        g_drag.bDragging = false;
+        if (g_drag.bMoved || lpData == nullptr) return 0;
+        std::u16string link;
+        {
+            std::lock_guard<std::mutex> lock(lpData->stripsLock);
+            const int i = lpData->iCurrentStrip;
+            if (i >= 0 && i < static_cast<int>(lpData->strips.Count()))
+                link = WideView(lpData->strips.Item(static_cast<unsigned>(i))->szComicLink);
+        }
+        if (!link.empty()) ShellExecuteW(hwnd, nullptr, link.c_str(), nullptr, nullptr, SW_SHOW);
+        return 0;
+    }
+    case WM_CLOSE:
+        // Fade out what is shown; while its thread still prepares the
+        // picture nothing is shown yet, and the window goes at once.
+        if (lpData != nullptr) {
+            std::unique_lock<std::mutex> images(lpData->imagesLock, std::try_to_lock);
+            if (images.owns_lock() && lpData->pStripComposite != nullptr && IsWindowVisible(hwnd))
+                ShowStripWindowAnimated(hwnd, lpData->pStripComposite, nullptr, -FADE_STEPS);
+        }
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        if (lpData != nullptr) {
+            if (lpData->hwndStrip == hwnd) lpData->hwndStrip = nullptr;
+            RemovePropW(hwnd, u"lpData");
+        }
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, uMsg, wParam, lParam);
+    }
 }
 
 int CentreWindow(HWND hwnd, int iMode) {
@@ -33,3 +261,24 @@ int CentreWindow(HWND hwnd, int iMode) {
 }
 
 }  // namespace zandelle
+
+using namespace zandelle;
+
+extern "C" BOOL OnLeftButtonClick(_DOCKLET_STATE* lpData, POINT*, SIZE*) {
+    if (lpData == nullptr) return FALSE;
+    if (lpData->hwndStrip != nullptr) {
+        SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+    std::u16string title;
+    {
+        std::lock_guard<std::mutex> lock(lpData->stripsLock);
+        const int i = lpData->iCurrentStrip;
+        if (lpData->strips.Count() == 0 || i < 0 || i >= static_cast<int>(lpData->strips.Count())) return FALSE;
+        title = WideView(lpData->strips.Item(static_cast<unsigned>(i))->szComicTitle);
+    }
+    WCHAR szClassName[MAX_CLASS_NAME];
+    BuildStripClassName(szClassName, lpData->hwndDocklet);
+    OpenStripWindow(lpData, lpData->hInstance, szClassName, title.c_str());
+    return TRUE;
+}

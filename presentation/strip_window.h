@@ -1,11 +1,36 @@
-// The pop-up window that shows the selected strip.
+// The pop-up window that shows the selected strip, its thread and its
+// animation.
 #pragma once
 
 #include "core/platform_api.h"
 
 namespace zandelle {
 
+struct _DOCKLET_STATE;
+
+constexpr int FADE_STEPS = 25;
+
 LRESULT StripWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// Creates the hidden window, attaches the instance and starts the thread
+// that prepares and shows it.
+void OpenStripWindow(_DOCKLET_STATE* lpData, HINSTANCE hInstance, LPCWSTR szClassName, LPCWSTR szWindowText);
+
+// The strip-window thread; its parameter is the window it was started for.
+DWORD StripWindowThread(void* lpParameter);
+
+// Positive steps open and show (at *pPos, or centred, storing the centred
+// position when pPos holds -1), negative steps fade out and hide.
+void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSteps);
+
+// Step i of n: the picture at i/n of its size, centred across, from the top.
+void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i);
+
+// Pushes the picture to the layered window at a constant opacity.
+void UpdateStripWindow(HWND hwnd, GpBitmap* pPicture, int iOpacity);
+
+// A device bitmap with the picture's premultiplied pixels.
+HBITMAP PictureToDeviceBitmap(GpBitmap* pPicture);
 
 // Centres the window on the screen (mode 1) or on its parent (any other
 // mode) and keeps it on the screen: a window larger than the screen ends at

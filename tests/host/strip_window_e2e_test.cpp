@@ -1,0 +1,135 @@
+// The strip window through the real dock program, against a feed and an
+// image served on 127.0.0.1.
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/http_server.h"
+#include "tests/support/loopback_only.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Png(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(250, 240, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class StripWindowE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConfineToLoopback();
+        dir_ = fs::temp_directory_path() / ("zandelle-strip-e2e-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        testsupport::Reply feed;
+        feed.headers = {{"Content-Type", "application/rss+xml"}};
+        feed.body = "<rss><channel><item><title>Monday</title><link>http://w.example/monday</link>"
+                    "<description>&lt;img src=\"" + server_.Url("/strips/mon.png") + "?w=900\"&gt;</description>"
+                    "</item></channel></rss>";
+        server_.On("/feed", feed);
+        testsupport::Reply image;
+        image.headers = {{"Content-Type", "image/png"}};
+        image.body = Png(300, 100);
+        server_.On("/strips/mon.png", image);
+        // The default image expression knows no port numbers: this one does.
+        std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nProfiles=1\nCurrentProfile=0\nA0-ProfileTitle=Test\n"
+                                            "A0-RssFeed=" << server_.Url("/feed") << "\n"
+                                            "A0-RegExImageURL=http://[^\"]*\\.png\n";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::vector<std::string> Run(const std::string& script, int* exitCode) {
+        const fs::path scriptFile = dir_ / "script.txt";
+        std::ofstream(scriptFile) << script;
+        const std::string command = "XDG_CACHE_HOME='" + (dir_ / "cache").string() + "' '" ZANDELLE_DOCK
+                                    "' --offscreen --no-launch --ini '" + (dir_ / "dock.ini").string() +
+                                    "' --script - < '" + scriptFile.string() + "' 2>/dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        std::string text;
+        char buf[4096];
+        for (std::size_t n; out && (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        const int status = out ? pclose(out) : -1;
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    testsupport::HttpTestServer server_;
+    fs::path dir_;
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    for (const auto& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+std::string Text(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST_F(StripWindowE2E, ClickOpensTheFramedStripCentredThenClosesIt) {
+    int code = 0;
+    const fs::path strip = dir_ / "strip.png", icon = dir_ / "icon.png";
+    auto lines = Run("wait-idle 10\n"
+                     "print strip-window\n"
+                     "click\n"
+                     "wait-idle 10\n"
+                     "print strip-window\n"
+                     "snapshot strip " + strip.string() + "\n"
+                     "snapshot icon " + icon.string() + "\n"
+                     "press-strip\n"
+                     "drag 30 20\n"
+                     "print strip-window\n"
+                     "click\n"
+                     "print strip-window\n"
+                     "click\n"
+                     "wait-idle 10\n"
+                     "quit\n",
+                     &code);
+    EXPECT_EQ(code, 0) << Text(lines);
+    // 300 x 100 in the default skin's 35-pixel bands, centred on the offscreen screen.
+    bool centred = false;
+    for (const auto& l : lines) centred = centred || (l.rfind("strip-window: visible=1 ", 0) == 0 &&
+                                                      l.find(" w=370 h=170 opacity=255") != std::string::npos);
+    EXPECT_TRUE(centred) << Text(lines);
+    EXPECT_TRUE(Has(lines, "strip-window: none")) << "before the click and after the second one\n" << Text(lines);
+    EXPECT_TRUE(Has(lines, "open: http://w.example/monday")) << "a press without a move opens the link\n"
+                                                             << Text(lines);
+    EXPECT_EQ(server_.Hits("/strips/mon.png"), 1) << "the third click reuses the picture";
+    ASSERT_EQ(server_.Requests("/strips/mon.png").size(), 1u);
+    EXPECT_EQ(server_.Requests("/strips/mon.png")[0].target, "/strips/mon.png");
+    EXPECT_TRUE(fs::is_empty(dir_ / "cache" / "ZandelleDocklet")) << "the download file is gone";
+
+    EXPECT_EQ(QImage(QString::fromStdString(strip.string())).size(), QSize(370, 170));
+    EXPECT_EQ(QImage(QString::fromStdString(icon.string())).size(), QSize(256, 256));
+
+    // The drag moved the window by (30, 20) and the position was saved.
+    std::ifstream in(dir_ / "dock.ini");
+    std::string ini((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(ini.find("PosX=-1"), std::string::npos) << ini;
+}
