@@ -89,6 +89,16 @@ private:
 
 }  // namespace
 
+namespace {
+std::mutex gObserverMutex;
+std::function<void(HWND, int, int, int)> gObserver;
+}  // namespace
+
+void SetLayeredWindowObserver(std::function<void(HWND hwnd, int opacity, int width, int height)> observer) {
+    std::lock_guard<std::mutex> lock(gObserverMutex);
+    gObserver = std::move(observer);
+}
+
 namespace detail {
 QWidget* CreateLayeredSurface(HWND hwnd) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
@@ -116,6 +126,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, void*, const POINT* pptDst, const SIZE* psiz
         if (surface == nullptr) return;
         surface->SetPicture(picture, opacity);
         ok = TRUE;
+        std::lock_guard<std::mutex> lock(gObserverMutex);
+        if (gObserver) gObserver(hwnd, opacity, picture.width(), picture.height());
     });
     return ok;
 }

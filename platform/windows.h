@@ -9,6 +9,8 @@
 // newer window.
 #pragma once
 
+#include <functional>
+
 #include "platform/wintypes.h"
 
 namespace platform {
@@ -138,6 +140,8 @@ constexpr BYTE AC_SRC_OVER = 0x00;
 constexpr BYTE AC_SRC_ALPHA = 0x01;
 constexpr DWORD ULW_ALPHA = 0x00000002;
 // FALSE for a window without WS_EX_LAYERED.
+// For tests and automation: sees every picture update of a layered window.
+ZP_EXPORT void SetLayeredWindowObserver(std::function<void(HWND hwnd, int opacity, int width, int height)> observer);
 ZP_EXPORT BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc,
                                    const POINT* pptSrc, COLORREF crKey, const BLENDFUNCTION* pblend, DWORD dwFlags);
 

@@ -133,3 +133,43 @@ TEST_F(StripWindowE2E, ClickOpensTheFramedStripCentredThenClosesIt) {
     std::string ini((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(ini.find("PosX=-1"), std::string::npos) << ini;
 }
+
+TEST_F(StripWindowE2E, ASecondClickDuringTheDownloadClosesTheWindowForGood) {
+    testsupport::Reply stalled;
+    stalled.body = std::string(1000, 'x');
+    stalled.behaviour = testsupport::Reply::Behaviour::StallAfterHeaders;
+    server_.On("/strips/mon.png", stalled);
+    int code = 0;
+    auto lines = Run("wait-idle 10\n"
+                     "click\n"
+                     "sleep 100\n"
+                     "print strip-window\n"
+                     "click\n"
+                     "print strip-window\n"
+                     "sleep 200\n"
+                     "print strip-window\n"
+                     "quit-nosave\n",
+                     &code);
+    EXPECT_EQ(code, 0) << Text(lines);
+    std::vector<std::string> windows;
+    for (const auto& l : lines)
+        if (l.rfind("strip-window: ", 0) == 0) windows.push_back(l);
+    ASSERT_EQ(windows.size(), 3u) << Text(lines);
+    EXPECT_EQ(windows[0].rfind("strip-window: visible=0 ", 0), 0u) << "hidden while the picture downloads";
+    EXPECT_EQ(windows[1], "strip-window: none");
+    EXPECT_EQ(windows[2], "strip-window: none") << "never faded in afterwards";
+    // Quitting cancelled the stalled download; no box for it.
+    for (const auto& l : lines) EXPECT_EQ(l.rfind("messagebox:", 0), std::string::npos) << l;
+}
+
+TEST_F(StripWindowE2E, ATimerDuringAnUpdateStartsNoSecondOne) {
+    testsupport::Reply stalled;
+    stalled.body = std::string(1000, 'x');  // announced, never sent
+    stalled.behaviour = testsupport::Reply::Behaviour::StallAfterHeaders;
+    server_.On("/feed", stalled);
+    int code = 0;
+    auto lines = Run("sleep 200\ntimer 123239\nsleep 200\nprint label\nquit-nosave\n", &code);
+    EXPECT_EQ(code, 0) << Text(lines);
+    EXPECT_EQ(server_.Hits("/feed"), 1);
+    EXPECT_TRUE(Has(lines, "label: Retrieving comic strip RSS Feed...")) << Text(lines);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "presentation/strip_window.h"
 
 using namespace zandelle;
@@ -76,4 +78,77 @@ TEST(WindowGeometry, PositionSizeVisibilityAndText) {
     EXPECT_EQ(FindWindowW(u"CentreTest", u"Tuesday"), nullptr);
     DestroyWindow(w);
     EXPECT_EQ(FindWindowW(u"CentreTest", u"Monday"), nullptr);
+}
+
+namespace {
+LRESULT LayeredProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, msg, w, l); }
+}  // namespace
+
+TEST(StripAnimation, OpacitiesAndSizesOfTheFade) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = LayeredProc;
+    wc.lpszClassName = u"FadeTest";
+    RegisterClassExW(&wc);
+    HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"FadeTest", u"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    GpBitmap* picture = nullptr;
+    GdipCreateBitmapFromScan0(250, 100, 0, PixelFormat32bppPARGB, nullptr, &picture);
+
+    UpdateStripWindow(w, picture, 0);  // as the strip thread does: the window takes the picture's size
+    std::vector<int> opacities;
+    SetLayeredWindowObserver([&](HWND, int opacity, int, int) { opacities.push_back(opacity); });
+    SetScreenSizeOverride(800, 600);
+    POINT pos{-1, -1};
+    ShowStripWindowAnimated(w, picture, &pos, FADE_STEPS);
+    std::vector<int> opening;
+    for (int i = 1; i <= 25; ++i) opening.push_back(10 * i);
+    opening.push_back(255);
+    EXPECT_EQ(opacities, opening);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(pos.x, 275) << "centred, and the position kept";
+    EXPECT_EQ(pos.y, 250);
+
+    opacities.clear();
+    ShowStripWindowAnimated(w, picture, nullptr, -FADE_STEPS);
+    std::vector<int> closing;
+    for (int i = 25; i >= 1; --i) closing.push_back(10 * i);
+    closing.push_back(0);
+    EXPECT_EQ(opacities, closing);
+    EXPECT_FALSE(IsWindowVisible(w));
+
+    SetLayeredWindowObserver(nullptr);
+    SetScreenSizeOverride(0, 0);
+    GdipDisposeImage(AsImage(picture));
+    DestroyWindow(w);
+    UnregisterClassW(u"FadeTest", nullptr);
+}
+
+TEST(StripAnimation, FadeFrameHangsFromTheTopCentredAcross) {
+    GpBitmap* picture = nullptr;
+    GdipCreateBitmapFromScan0(100, 50, 0, PixelFormat32bppARGB, nullptr, &picture);
+    GpGraphics* g = nullptr;
+    GdipGetImageGraphicsContext(AsImage(picture), &g);
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(0xFF0000FF, &brush);
+    GdipFillRectangleI(g, AsBrush(brush), 0, 0, 100, 50);
+    GdipDeleteBrush(AsBrush(brush));
+    GdipDeleteGraphics(g);
+    GpBitmap* frame = nullptr;
+    GdipCreateBitmapFromScan0(100, 50, 0, PixelFormat32bppPARGB, nullptr, &frame);
+
+    // Step 5 of 10: half the size, x from 25, from the top.
+    BuildFadeFrame(picture, frame, 10, 5);
+    ARGB c = 0;
+    GdipBitmapGetPixel(frame, 50, 10, &c);
+    EXPECT_EQ(c >> 24, 0xFFu) << "inside the half-size picture";
+    GdipBitmapGetPixel(frame, 50, 30, &c);
+    EXPECT_EQ(c >> 24, 0u) << "below it";
+    GdipBitmapGetPixel(frame, 20, 10, &c);
+    EXPECT_EQ(c >> 24, 0u) << "left of it";
+    GdipBitmapGetPixel(frame, 74, 10, &c);
+    EXPECT_EQ(c >> 24, 0xFFu);
+    GdipDisposeImage(AsImage(picture));
+    GdipDisposeImage(AsImage(frame));
 }
