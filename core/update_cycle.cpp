@@ -1,5 +1,7 @@
 #include "core/update_cycle.h"
 
+#include <memory>
+
 #include "core/host_interface.h"
 #include "core/settings_store.h"
 #include "presentation/docklet_display.h"
@@ -59,10 +61,47 @@ void StartUpdate(_DOCKLET_STATE* lpData) {
     lpData->hUpdateThread = CreateOwnedThread(lpData, UpdateWorkerProc, lpData, nullptr);
 }
 
+const _PROFILE_DATA* RetrievalProfile(_DOCKLET_STATE* lpData) {
+    if (lpData->pUpdateProfile != nullptr) return lpData->pUpdateProfile;
+    const int i = lpData->iCurrentProfile;
+    if (i < 0 || i >= static_cast<int>(lpData->profiles.Count())) return nullptr;
+    return lpData->profiles.Item(static_cast<unsigned>(i));
+}
+
+namespace {
+
+// A private copy of a profile and its part, for one update.
+struct PROFILE_COPY {
+    _PROFILE_DATA profile{};
+    _RSS_PROFILE_DATA rss{};
+    _GOCOMICS_PROFILE_DATA dated{};
+};
+
+bool CopyCurrentProfile(_DOCKLET_STATE* lpData, PROFILE_COPY* copy) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    const int i = lpData->iCurrentProfile;
+    if (i < 0 || i >= static_cast<int>(lpData->profiles.Count()) || lpData->profiles.Item(i) == nullptr) return false;
+    const _PROFILE_DATA* p = lpData->profiles.Item(static_cast<unsigned>(i));
+    copy->profile = *p;
+    copy->profile.lpProfileData = nullptr;
+    if (p->iProfileType == PROFILE_TYPE_RSS && p->lpProfileData != nullptr) {
+        copy->rss = *static_cast<const _RSS_PROFILE_DATA*>(p->lpProfileData);
+        copy->profile.lpProfileData = &copy->rss;
+    } else if (p->iProfileType == PROFILE_TYPE_GOCOMICS && p->lpProfileData != nullptr) {
+        copy->dated = *static_cast<const _GOCOMICS_PROFILE_DATA*>(p->lpProfileData);
+        copy->profile.lpProfileData = &copy->dated;
+    }
+    return true;
+}
+
+}  // namespace
+
 DWORD UpdateWorkerProc(void* lpParameter) {
     auto* lpData = static_cast<_DOCKLET_STATE*>(lpParameter);
+    auto copy = std::make_unique<PROFILE_COPY>();
     try {
-        if (lpData->iCurrentProfile != -1 && lpData->profiles.Count() != 0) {
+        if (CopyCurrentProfile(lpData, copy.get())) {
+            lpData->pUpdateProfile = &copy->profile;
             lpData->bRetrievingFeed = TRUE;
             RefreshDockletDisplay(lpData);
             {
@@ -72,11 +111,7 @@ DWORD UpdateWorkerProc(void* lpParameter) {
             FreeStrips(lpData);
 
             BOOL bFailed = FALSE;
-            const int i = lpData->iCurrentProfile;
-            const _PROFILE_DATA* lpProfile = i >= 0 && i < static_cast<int>(lpData->profiles.Count())
-                                                 ? lpData->profiles.Item(static_cast<unsigned>(i))
-                                                 : nullptr;
-            const int iType = lpProfile != nullptr ? lpProfile->iProfileType : 0;
+            const int iType = copy->profile.iProfileType;
             if (iType == PROFILE_TYPE_RSS)
                 bFailed = RetrieveFeedStrips(lpData);
             else if (iType == PROFILE_TYPE_GOCOMICS)
@@ -93,6 +128,7 @@ DWORD UpdateWorkerProc(void* lpParameter) {
         // and the next update tries again.
         lpData->bRetrievingFeed = FALSE;
     }
+    lpData->pUpdateProfile = nullptr;
     // The next update an hour after this one ends, unless the instance is
     // going away (OnDestroy kills the timer once the worker has ended).
     if (!lpData->bStopRequested) SetTimer(lpData->hwndDocklet, UPDATE_TIMER_ID, UPDATE_TIMER_PERIOD, nullptr);

@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -18,6 +20,10 @@ struct ThreadRecord {
     const void* owner = nullptr;
     DWORD id = 0;
     std::atomic<bool> finished{false};
+    // Joined once the routine has returned: the thread still runs its
+    // thread-local destructors (Qt's among them) after that, and the
+    // process must not tear Qt down under it.
+    std::thread thread;
     DWORD exitCode = STILL_ACTIVE;
 };
 
@@ -26,6 +32,7 @@ struct ThreadTable {
     std::condition_variable finished;
     std::unordered_map<HANDLE, std::shared_ptr<ThreadRecord>> handles;
     std::unordered_map<const void*, int> running;  // owner -> threads not yet returned
+    std::vector<std::shared_ptr<ThreadRecord>> unjoined;  // closed handles of threads not yet joined
     std::uintptr_t nextHandle = 0x20004;
     DWORD nextId = 1000;
 };
@@ -70,7 +77,8 @@ HANDLE CreateOwnedThread(const void* owner, LPTHREAD_START_ROUTINE lpStartAddres
         ++t.running[owner];
     }
     try {
-        std::thread([record, lpStartAddress, lpParameter] {
+        std::lock_guard<std::mutex> start(t.mutex);  // the record holds the thread before it can finish
+        record->thread = std::thread([record, lpStartAddress, lpParameter] {
             tThreadId = record->id;
             DWORD code = lpStartAddress(lpParameter);
             ThreadTable& table = T();
@@ -82,7 +90,7 @@ HANDLE CreateOwnedThread(const void* owner, LPTHREAD_START_ROUTINE lpStartAddres
             }
             table.finished.notify_all();
             NotifyUiWaiters();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> lock(t.mutex);
         t.handles.erase(handle);
@@ -140,14 +148,55 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
     return TRUE;
 }
 
+namespace {
+// Joins the thread when its routine has returned (a matter of moments);
+// false when it still runs. Called without the table's lock.
+bool JoinIfFinished(const std::shared_ptr<ThreadRecord>& record) {
+    if (!record->finished) return false;
+    if (record->thread.joinable()) {
+        if (record->thread.get_id() == std::this_thread::get_id()) record->thread.detach();
+        else record->thread.join();
+    }
+    return true;
+}
+}  // namespace
+
 BOOL CloseHandle(HANDLE h) {
     ThreadTable& t = T();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    if (t.handles.erase(h) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    std::shared_ptr<ThreadRecord> record;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        auto it = t.handles.find(h);
+        if (it == t.handles.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        record = it->second;
+        t.handles.erase(it);
     }
+    if (!JoinIfFinished(record)) {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.unjoined.push_back(record);
+    }
+    JoinFinishedThreads();
     return TRUE;
+}
+
+void JoinFinishedThreads() {
+    ThreadTable& t = T();
+    std::vector<std::shared_ptr<ThreadRecord>> candidates;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        candidates = t.unjoined;
+        for (auto& [handle, record] : t.handles) candidates.push_back(record);
+    }
+    std::vector<std::shared_ptr<ThreadRecord>> joined;
+    for (const auto& record : candidates)
+        if (JoinIfFinished(record)) joined.push_back(record);
+    std::lock_guard<std::mutex> lock(t.mutex);
+    std::erase_if(t.unjoined, [&](const std::shared_ptr<ThreadRecord>& r) {
+        return std::find(joined.begin(), joined.end(), r) != joined.end();
+    });
 }
 
 DWORD GetCurrentThreadId() {

@@ -42,6 +42,11 @@ ZP_EXPORT BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode);
 // handle is closed and the thread has finished.
 ZP_EXPORT BOOL CloseHandle(HANDLE h);
 
+// Joins every thread whose routine has returned, so none is still ending
+// when the program tears its libraries down. The UI thread's shutdown calls
+// it; threads still running are left alone.
+ZP_EXPORT void JoinFinishedThreads();
+
 ZP_EXPORT DWORD GetCurrentThreadId();
 ZP_EXPORT void Sleep(DWORD dwMilliseconds);
 

@@ -1,4 +1,5 @@
 #include "platform/ui_thread.h"
+#include "platform/threads.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -67,6 +68,7 @@ void InitializeUiThread() {
 
 void ShutdownUiThread() {
     ServePendingCalls();
+    JoinFinishedThreads();
     Dispatcher& d = D();
     {
         std::lock_guard<std::mutex> lock(d.mutex);

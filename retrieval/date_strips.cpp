@@ -40,9 +40,7 @@ void ReplaceToken(LPCWSTR szToken, LPCWSTR szReplacement, LPCWSTR szSource, WCHA
 }
 
 BOOL RetrieveDateStrips(_DOCKLET_STATE* lpData) {
-    if (lpData->iCurrentProfile < 0 || lpData->iCurrentProfile >= static_cast<int>(lpData->profiles.Count()))
-        return FALSE;
-    _PROFILE_DATA* lpProfile = lpData->profiles.Item(static_cast<unsigned>(lpData->iCurrentProfile));
+    const _PROFILE_DATA* lpProfile = RetrievalProfile(lpData);
     if (lpProfile == nullptr || lpProfile->iProfileType != PROFILE_TYPE_GOCOMICS ||
         lpProfile->lpProfileData == nullptr)
         return FALSE;

@@ -71,9 +71,7 @@ void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
 }
 
 BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData) {
-    if (lpData->iCurrentProfile < 0 || lpData->iCurrentProfile >= static_cast<int>(lpData->profiles.Count()))
-        return TRUE;
-    _PROFILE_DATA* lpProfile = lpData->profiles.Item(static_cast<unsigned>(lpData->iCurrentProfile));
+    const _PROFILE_DATA* lpProfile = RetrievalProfile(lpData);
     if (lpProfile == nullptr || lpProfile->iProfileType != PROFILE_TYPE_RSS || lpProfile->lpProfileData == nullptr)
         return TRUE;
     const _RSS_PROFILE_DATA* lpRss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);

@@ -71,6 +71,7 @@ TEST_F(Instance, NewDockletHasItsClassAndEmptyLists) {
     _DOCKLET_STATE* lpData = OnCreate(dock, Module(), nullptr, nullptr);
     ASSERT_NE(lpData, nullptr);
     EXPECT_TRUE(boxes_.empty());
+    WaitForFirstUpdate(lpData);
     EXPECT_TRUE(ClassRegistered(dock));
     EXPECT_EQ(lpData->hwndDocklet, dock);
     EXPECT_EQ(lpData->hInstance, Module());

@@ -86,14 +86,18 @@ protected:
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
+    // The first update has ended when these return: the tests change the
+    // lists the update reads.
     _DOCKLET_STATE* Load(const fs::path& ini, const char* group) {
         _DOCKLET_STATE* s = OnCreate(Dock(), nullptr, ini.string().c_str(), group);
         made_.push_back(s);
+        PumpingWait([&] { return !AnyThreadRunning(s); }, 10000);
         return s;
     }
     _DOCKLET_STATE* New() {
         _DOCKLET_STATE* s = OnCreate(Dock(), nullptr, nullptr, nullptr);
         made_.push_back(s);
+        PumpingWait([&] { return !AnyThreadRunning(s); }, 10000);
         return s;
     }
     fs::path dir_;
@@ -396,6 +400,7 @@ TEST_F(Settings, BackupRestoredIntoAnotherDockletReproducesEverything) {
     b->strips.Append(new _COMIC_DATA{});
     b->iCurrentStrip = 0;
     ASSERT_TRUE(RestoreProfiles(b, nullptr, BACKUP_FILE_NAME));
+    PumpingWait([&] { return !AnyThreadRunning(b); }, 10000);  // the restored profile's first update
     EXPECT_EQ(Narrow(b->szTitle), "Mine");
     EXPECT_EQ(b->dockletStyle.iFontSize, 23);
     EXPECT_EQ(b->iLabelData, 6);
@@ -418,8 +423,7 @@ DWORD WorkerUntilStopped(void* p) {
 
 TEST_F(Settings, RestoreStopsTheInstanceThreadsFirst) {
     _DOCKLET_STATE* s = New();
-    // The first update of the new docklet first, then a worker that only a stop ends.
-    PumpingWait([&] { return !AnyThreadRunning(s); }, 10000);
+    // Then a worker that only a stop ends.
     CloseHandle(s->hUpdateThread);
     gWorkerEnded = false;
     s->hUpdateThread = CreateOwnedThread(s, WorkerUntilStopped, s, nullptr);

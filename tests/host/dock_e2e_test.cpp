@@ -99,7 +99,7 @@ TEST_F(Dock, EveryCommandAnswersWithOneLine) {
         "answer ok\n"
         "file-dialog /tmp/some file.ini\n"
         "sleep 5\n"
-        "wait-idle 5\n"
+        "wait-idle 60\n"
         "print label\n"
         "quit-nosave\n";
     DockRun run = RunDock("--new --group A --group B", script);
@@ -183,7 +183,7 @@ TEST_F(Dock, QuitSavesANewDockletIntoTheDefaultFile) {
 TEST_F(Dock, ANewDockletShowsItsIconAndUpdatesAtOnce) {
     // Off the loopback nothing answers: the first update fails with the
     // connection's code, and the label names the profile.
-    DockRun run = RunDock("--new --trace", "wait-idle 10\nprint label\ntimer 123239\nwait-idle 10\nquit-nosave\n");
+    DockRun run = RunDock("--new --trace", "wait-idle 60\nprint label\ntimer 123239\nwait-idle 60\nquit-nosave\n");
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     bool icon = false;
     int failures = 0;

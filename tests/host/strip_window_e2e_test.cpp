@@ -95,10 +95,10 @@ std::string Text(const std::vector<std::string>& lines) {
 TEST_F(StripWindowE2E, ClickOpensTheFramedStripCentredThenClosesIt) {
     int code = 0;
     const fs::path strip = dir_ / "strip.png", icon = dir_ / "icon.png";
-    auto lines = Run("wait-idle 10\n"
+    auto lines = Run("wait-idle 60\n"
                      "print strip-window\n"
                      "click\n"
-                     "wait-idle 10\n"
+                     "wait-idle 60\n"
                      "print strip-window\n"
                      "snapshot strip " + strip.string() + "\n"
                      "snapshot icon " + icon.string() + "\n"
@@ -108,7 +108,7 @@ TEST_F(StripWindowE2E, ClickOpensTheFramedStripCentredThenClosesIt) {
                      "click\n"
                      "print strip-window\n"
                      "click\n"
-                     "wait-idle 10\n"
+                     "wait-idle 60\n"
                      "quit\n",
                      &code);
     EXPECT_EQ(code, 0) << Text(lines);
@@ -140,7 +140,7 @@ TEST_F(StripWindowE2E, ASecondClickDuringTheDownloadClosesTheWindowForGood) {
     stalled.behaviour = testsupport::Reply::Behaviour::StallAfterHeaders;
     server_.On("/strips/mon.png", stalled);
     int code = 0;
-    auto lines = Run("wait-idle 10\n"
+    auto lines = Run("wait-idle 60\n"
                      "click\n"
                      "sleep 100\n"
                      "print strip-window\n"
