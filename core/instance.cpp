@@ -82,6 +82,7 @@ bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
 
 void StopInstanceThreads(_DOCKLET_STATE* lpData) {
     lpData->bStopRequested = true;
+    CancelTransfers(&lpData->bStopRequested);
     // The strip thread first: it may be waiting for a window call that only
     // the UI thread can serve, which the pumping wait does.
     for (HANDLE* phThread : {&lpData->hStripThread, &lpData->hUpdateThread}) {

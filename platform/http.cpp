@@ -10,12 +10,15 @@
 
 #include <curl/curl.h>
 #include <iconv.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -405,6 +408,43 @@ std::optional<XmlDeclaration> FindXmlDeclaration(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The sockets of the transfers under way, by their cancel flag, so a stop
+// can wake a transfer that waits for a silent server at once instead of at
+// its next progress call (about once a second).
+std::mutex gSocketsMutex;
+std::multimap<const std::atomic<bool>*, curl_socket_t> gSockets;
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, struct curl_sockaddr* address) {
+    curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd != CURL_SOCKET_BAD && user != nullptr) {
+        std::lock_guard<std::mutex> lock(gSocketsMutex);
+        gSockets.emplace(static_cast<const std::atomic<bool>*>(user), fd);
+    }
+    return fd;
+}
+
+int OnCloseSocket(void*, curl_socket_t fd) {
+    {
+        std::lock_guard<std::mutex> lock(gSocketsMutex);
+        for (auto it = gSockets.begin(); it != gSockets.end(); ++it)
+            if (it->second == fd) {
+                gSockets.erase(it);
+                break;
+            }
+    }
+    return ::close(fd);
+}
+
+}  // namespace
+
+void CancelTransfers(const std::atomic<bool>* cancel) {
+    std::lock_guard<std::mutex> lock(gSocketsMutex);
+    auto range = gSockets.equal_range(cancel);
+    for (auto it = range.first; it != range.second; ++it) ::shutdown(it->second, SHUT_RDWR);
+}
+
 HttpResponse HttpGet(const HttpRequest& request) {
     HttpResponse response;
     EnsureCurlInitialised();
@@ -460,6 +500,11 @@ HttpResponse HttpGet(const HttpRequest& request) {
     check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
     check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress));
     check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
+    if (request.cancel != nullptr) {
+        check(curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket));
+        check(curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, const_cast<std::atomic<bool>*>(request.cancel)));
+        check(curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket));
+    }
     if (setup != CURLE_OK || !listOk) {
         Fail(response, E_FAIL, HttpStage::Setup);
         return response;

@@ -69,6 +69,11 @@ struct HttpResponse {
 
 ZP_EXPORT HttpResponse HttpGet(const HttpRequest& request);
 
+// Wakes every transfer under way whose request carries this cancel flag, so
+// one waiting on a silent server sees the raised flag at once. Raise the
+// flag first.
+ZP_EXPORT void CancelTransfers(const std::atomic<bool>* cancel);
+
 // The feed request: GET with the request header "charset: UTF-8"; on
 // success `text` holds the body decoded to UTF-16 by the first rule that
 // applies: a byte-order mark, the charset of the Content-Type header, the
