@@ -35,14 +35,8 @@ extern "C" BOOL OnDoubleClick(_DOCKLET_STATE*, POINT*, SIZE*) { return FALSE; }
 
 extern "C" BOOL OnLeftButtonHeld(_DOCKLET_STATE*, POINT*, SIZE*) { return FALSE; }
 
-// The context menu, the settings sheet and the About box take these over as
-// they arrive; until then the entry points answer as a
+// The settings sheet and the About box take these over as they arrive; until then the entry points answer as a
 // docklet with nothing to show.
-extern "C" BOOL OnRightButtonClick(_DOCKLET_STATE* lpData, POINT*, SIZE*) {
-    if (lpData == nullptr) return FALSE;
-    return FALSE;
-}
-
 extern "C" void OnConfigure(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return;
 }

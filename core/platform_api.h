@@ -9,6 +9,7 @@
 #include "platform/gdiplus.h"
 #include "platform/http.h"
 #include "platform/ini.h"
+#include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/regex.h"

@@ -15,6 +15,7 @@
 #include "host/dock.h"
 #include "platform/automation.h"
 #include "platform/qt_bridge.h"
+#include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/threads.h"
@@ -121,7 +122,21 @@ void ScriptRunner::InstallResponders() {
         if (answer == "cancel") return std::nullopt;
         return Utf8ToUtf16(answer);
     });
-    SetPopupMenuResponder([](const std::vector<PopupMenuEntry>&) -> UINT {
+    SetPopupMenuResponder([](const std::vector<PopupMenuEntry>& entries) -> UINT {
+        for (const PopupMenuEntry& e : entries) {
+            std::string flags;
+            auto add = [&](bool on, const char* name) {
+                if (!on) return;
+                if (!flags.empty()) flags += ",";
+                flags += name;
+            };
+            add(e.flags & MF_CHECKED, "checked");
+            add(e.flags & (MF_DISABLED | MF_GRAYED), "disabled");
+            add(e.flags & MF_SEPARATOR, "separator");
+            add(e.hasBitmap, "bitmap");
+            Dock::Get().Print("menu: " + std::to_string(e.id) + " " + (flags.empty() ? "-" : flags) +
+                              (e.text.empty() ? "" : " " + OneLine(e.text)));
+        }
         if (gMenuAnswers.empty()) return 0;
         std::string answer = gMenuAnswers.front();
         gMenuAnswers.pop_front();

@@ -104,7 +104,7 @@ TEST_F(Dock, EveryCommandAnswersWithOneLine) {
         "quit-nosave\n";
     DockRun run = RunDock("--new --group A --group B", script);
     EXPECT_EQ(run.exitCode, 0) << run.Text();
-    for (const char* line : {"click: FALSE", "dblclick: FALSE", "hold: FALSE", "rightclick: FALSE",
+    for (const char* line : {"click: FALSE", "dblclick: FALSE", "hold: FALSE", "rightclick: TRUE",
                              "configure: done", "about: done", "timer: 123239", "timer: 1", "answer: ok",
                              "file-dialog: /tmp/some file.ini", "sleep: 5", "wait-idle: idle", "label: Quillby Daily Strip",
                              "quit-nosave: done"})
