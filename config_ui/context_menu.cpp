@@ -12,7 +12,7 @@ namespace {
 
 void DropStripPictures(_DOCKLET_STATE* lpData) {
     // The strip thread holds this while it draws: a change waits for it.
-    std::lock_guard<std::mutex> images(lpData->imagesLock);
+    std::unique_lock<std::mutex> images = LockInstanceImages(lpData);
     for (GpBitmap** pp : {&lpData->pStripComposite, &lpData->pStripImage}) {
         if (*pp != nullptr) GdipDisposeImage(AsImage(*pp));
         *pp = nullptr;

@@ -129,6 +129,11 @@ void ReportLastError(LPCWSTR szFunction);
 // lives on.
 void StopInstanceThreads(_DOCKLET_STATE* lpData);
 
+// Takes imagesLock on the UI thread without blocking it: a strip thread
+// holding the lock may be waiting for a window call that only the UI thread
+// serves, so the wait serves those calls meanwhile.
+std::unique_lock<std::mutex> LockInstanceImages(_DOCKLET_STATE* lpData);
+
 // Empties the lists, deleting every record (the strip list under its lock).
 void FreeProfiles(_DOCKLET_STATE* lpData);
 void FreeStrips(_DOCKLET_STATE* lpData);

@@ -35,16 +35,3 @@ extern "C" BOOL OnDoubleClick(_DOCKLET_STATE*, POINT*, SIZE*) { return FALSE; }
 
 extern "C" BOOL OnLeftButtonHeld(_DOCKLET_STATE*, POINT*, SIZE*) { return FALSE; }
 
-// The settings sheet and the About box take these over as they arrive; until then the entry points answer as a
-// docklet with nothing to show.
-extern "C" void OnConfigure(_DOCKLET_STATE* lpData) {
-    if (lpData == nullptr) return;
-}
-
-extern "C" INT_PTR ConfigureDocklet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-extern "C" void OnAbout(_DOCKLET_STATE* lpData) {
-    if (lpData == nullptr) return;
-}
-
-extern "C" INT_PTR AboutDocklet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

@@ -7,6 +7,7 @@
 #include "core/update_cycle.h"
 #include "presentation/strip_composition.h"
 #include "presentation/strip_window.h"
+#include "resources/docklet_resources.h"
 
 using namespace zandelle;
 
@@ -96,6 +97,12 @@ void StopInstanceThreads(_DOCKLET_STATE* lpData) {
     PumpingWait([&] { return !AnyThreadRunning(lpData); }, INFINITE);
 }
 
+std::unique_lock<std::mutex> LockInstanceImages(_DOCKLET_STATE* lpData) {
+    std::unique_lock<std::mutex> lock(lpData->imagesLock, std::defer_lock);
+    PumpingWait([&] { return lock.try_lock(); }, INFINITE);
+    return lock;
+}
+
 }  // namespace zandelle
 
 extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const char* szIni, const char* szIniGroup) {
@@ -112,6 +119,9 @@ extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const
 
             lpData->hwndDocklet = hwndDocklet;
             lpData->hInstance = hInstance;
+            // The module's dialogs and pictures, as Windows maps a DLL's
+            // resources when it loads it.
+            RegisterDockletResources(hInstance);
             lpData->hwndStrip = nullptr;
             lpData->bRetrievingFeed = FALSE;
             lpData->bRetrievingStrip = FALSE;

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/common_dialogs.h"
+#include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/gdiplus.h"
@@ -12,6 +13,7 @@
 #include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/property_sheets.h"
 #include "platform/regex.h"
 #include "platform/shell.h"
 #include "platform/text.h"

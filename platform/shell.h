@@ -4,12 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/wintypes.h"
+#include "platform/windows.h"
 
 namespace platform {
-
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOW = 5;
 
 // Opens lpFile when it is an http:// or https:// address (the scheme in any
 // letter case): xdg-open is started directly with the address as its one

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -14,6 +16,15 @@ namespace platform::detail {
 QWidget* WindowWidget(HWND hwnd);
 // Attaches a widget; owned = the layer deletes it with the window.
 bool SetWindowWidget(HWND hwnd, QWidget* widget, bool owned);
+
+// Sets the window's text without telling its procedure (a control whose
+// widget changed it, as a person typed or chose).
+void StoreWindowText(HWND hwnd, std::u16string_view text);
+// The WS_CHILD windows of a window, in creation order.
+std::vector<HWND> ChildWindows(HWND parent);
+// A class of the layer's own, found by CreateWindowExW from any module after
+// the modules' own classes; registering a name again keeps the first.
+bool RegisterSystemClass(LPCWSTR name, WNDPROC proc);
 
 // A new widget for a layered window, or null without a widget application.
 QWidget* CreateLayeredSurface(HWND hwnd);

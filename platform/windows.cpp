@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/qt_bridge.h"
 #include "platform/text.h"
@@ -44,8 +45,12 @@ struct Window {
     DWORD exStyle = 0;
     HWND parent = nullptr;
     std::u16string text;
-    RECT rect{0, 0, 0, 0};
+    RECT rect{0, 0, 0, 0};  // on the screen; a child's is relative to its parent
     bool visible = false;
+    bool enabled = true;
+    int id = 0;                      // a child window's control number
+    LRESULT msgResult = 0;           // DWL_MSGRESULT of a dialog
+    std::vector<HWND> children;      // WS_CHILD windows, in creation order
 };
 
 using ClassKey = std::pair<HINSTANCE, std::u16string>;
@@ -53,6 +58,8 @@ using ClassKey = std::pair<HINSTANCE, std::u16string>;
 struct Registry {
     std::mutex mutex;
     std::map<ClassKey, std::shared_ptr<WindowClass>> classes;
+    // The layer's own classes (dialogs and controls), found from any module.
+    std::map<std::u16string, std::shared_ptr<WindowClass>> systemClasses;
     std::unordered_map<HWND, std::shared_ptr<Window>> windows;
     std::uintptr_t nextHandle = 0x10010;
     ATOM nextAtom = 0xC000;
@@ -100,6 +107,34 @@ std::u16string FoldName(LPCWSTR name) {
 QWidget* WindowWidget(HWND hwnd) {
     std::shared_ptr<Window> w = Find(hwnd);
     return w ? w->widget : nullptr;
+}
+
+void StoreWindowText(HWND hwnd, std::u16string_view text) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    if (!w) return;
+    std::lock_guard<std::mutex> lock(R().mutex);
+    w->text = std::u16string(text);
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::shared_ptr<Window> w = Find(parent);
+    if (!w) return {};
+    std::lock_guard<std::mutex> lock(R().mutex);
+    return w->children;
+}
+
+bool RegisterSystemClass(LPCWSTR name, WNDPROC proc) {
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::u16string key = FoldName(name);
+    if (r.systemClasses.count(key) != 0) return true;
+    auto cls = std::make_shared<WindowClass>();
+    cls->wc.cbSize = sizeof(WNDCLASSEXW);
+    cls->wc.lpfnWndProc = proc;
+    cls->name = std::u16string(WideView(name));
+    cls->atom = r.nextAtom++;
+    r.systemClasses.emplace(std::move(key), cls);
+    return true;
 }
 
 bool SetWindowWidget(HWND hwnd, QWidget* widget, bool owned) {
@@ -187,14 +222,22 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
         {
             Registry& r = R();
             std::lock_guard<std::mutex> lock(r.mutex);
-            auto it = lpClassName ? r.classes.find(ClassKey{hInstance, detail::FoldName(lpClassName)})
-                                  : r.classes.end();
-            if (it == r.classes.end()) {
+            std::shared_ptr<WindowClass> cls;
+            if (lpClassName != nullptr) {
+                auto it = r.classes.find(ClassKey{hInstance, detail::FoldName(lpClassName)});
+                if (it != r.classes.end()) {
+                    cls = it->second;
+                } else {
+                    auto sys = r.systemClasses.find(detail::FoldName(lpClassName));
+                    if (sys != r.systemClasses.end()) cls = sys->second;
+                }
+            }
+            if (!cls) {
                 error = ERROR_CANNOT_FIND_WND_CLASS;
                 return;
             }
-            w->cls = it->second;
-            w->proc = it->second->wc.lpfnWndProc;
+            w->cls = cls;
+            w->proc = cls->wc.lpfnWndProc;
             w->style = dwStyle;
             w->exStyle = dwExStyle;
             w->parent = hWndParent;
@@ -205,6 +248,14 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
             w->handle = reinterpret_cast<HWND>(r.nextHandle);
             r.nextHandle += 2;
             ++w->cls->windows;
+            if (dwStyle & WS_CHILD) {
+                // A child's menu argument is its control number.
+                w->id = static_cast<int>(reinterpret_cast<std::uintptr_t>(hMenu));
+                w->visible = (dwStyle & WS_VISIBLE) != 0;
+                w->enabled = (dwStyle & WS_DISABLED) == 0;
+                auto parent = r.windows.find(hWndParent);
+                if (parent != r.windows.end()) parent->second->children.push_back(w->handle);
+            }
             r.windows.emplace(w->handle, w);
         }
         if (dwExStyle & WS_EX_LAYERED) {
@@ -221,6 +272,10 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
             DestroyWindow(w->handle);
             error = ERROR_INVALID_PARAMETER;
             return;
+        }
+        if (w->widget != nullptr && (dwStyle & WS_CHILD)) {
+            w->widget->setEnabled(w->enabled);
+            w->widget->setVisible(w->visible);
         }
         result = w->handle;
     });
@@ -241,6 +296,14 @@ BOOL DestroyWindow(HWND hwnd) {
         if (w->destroying) return;  // a WM_DESTROY handler destroying its own window again
         w->destroying = true;
         w->proc(hwnd, WM_DESTROY, 0, 0);
+        // Children go after their parent's WM_DESTROY and before its widget,
+        // which holds theirs.
+        std::vector<HWND> children;
+        {
+            std::lock_guard<std::mutex> lock(R().mutex);
+            children = w->children;
+        }
+        for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyWindow(*it);
         for (auto& [id, timer] : w->timers) DiscardTimer(std::move(timer));
         w->timers.clear();
         w->proc(hwnd, WM_NCDESTROY, 0, 0);
@@ -250,6 +313,8 @@ BOOL DestroyWindow(HWND hwnd) {
             std::lock_guard<std::mutex> lock(r.mutex);
             r.windows.erase(hwnd);
             --w->cls->windows;
+            auto parent = r.windows.find(w->parent);
+            if (parent != r.windows.end()) std::erase(parent->second->children, hwnd);
             w->props.clear();
             if (w->ownsWidget) widget = w->widget;
             w->widget = nullptr;
@@ -263,6 +328,8 @@ BOOL IsWindow(HWND hwnd) { return Find(hwnd) ? TRUE : FALSE; }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM) {
     if (msg == WM_CLOSE) DestroyWindow(hwnd);
+    // SetWindowTextW has stored the text already.
+    if (msg == WM_SETTEXT) return TRUE;
     return 0;
 }
 
@@ -396,11 +463,67 @@ LONG GetWindowLongW(HWND hwnd, int nIndex) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
     if (nIndex == GWL_STYLE) return static_cast<LONG>(w->style);
     if (nIndex == GWL_EXSTYLE) return static_cast<LONG>(w->exStyle);
+    if (nIndex == GWL_ID) return w->id;
+    if (nIndex == DWL_MSGRESULT) return static_cast<LONG>(w->msgResult);
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
 }
+
+LONG SetWindowLongW(HWND hwnd, int nIndex, LONG dwNewLong) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (nIndex != DWL_MSGRESULT) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    LONG before = static_cast<LONG>(w->msgResult);
+    w->msgResult = dwNewLong;
+    return before;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL bEnable) {
+    BOOL wasDisabled = FALSE;
+    RunOnUiThread([&] {
+        std::shared_ptr<Window> w = Find(hwnd);
+        if (!w) return;
+        wasDisabled = w->enabled ? FALSE : TRUE;
+        w->enabled = bEnable != FALSE;
+        if (w->widget != nullptr) w->widget->setEnabled(w->enabled);
+    });
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    std::shared_ptr<Window> w = Find(hwnd);
+    return w && w->enabled ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    auto it = reg.windows.find(hDlg);
+    if (it == reg.windows.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    for (HWND child : it->second->children) {
+        auto c = reg.windows.find(child);
+        if (c != reg.windows.end() && c->second->id == nIDDlgItem) return child;
+    }
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongW(hwnd, GWL_ID)); }
 
 HWND GetParent(HWND hwnd) {
     std::shared_ptr<Window> w = Find(hwnd);
@@ -410,10 +533,14 @@ HWND GetParent(HWND hwnd) {
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     std::shared_ptr<Window> w = Find(hwnd);
     if (!w) return FALSE;
-    Registry& reg = R();
-    std::lock_guard<std::mutex> lock(reg.mutex);
-    w->text = std::u16string(WideView(text));
-    return TRUE;
+    {
+        Registry& reg = R();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        w->text = std::u16string(WideView(text));
+    }
+    // Controls show the new text when they hear of it.
+    const std::u16string copy(WideView(text));
+    return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(copy.c_str())) ? TRUE : FALSE;
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR text, int nMaxCount) {

@@ -112,7 +112,9 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 
-// SW_SHOW, SW_HIDE (shell.h has the values); returns whether it was visible.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOW = 5;
+// Returns whether the window was visible.
 ZP_EXPORT BOOL ShowWindow(HWND hwnd, int nCmdShow);
 ZP_EXPORT BOOL IsWindowVisible(HWND hwnd);
 // CW_USEDEFAULT for a position or size means 0. hWndInsertAfter is ignored.

@@ -1,11 +1,12 @@
 // Test suites never show a real modal: one would wait for a person for ever.
-// Unless a test installs its own responder, a message box or file dialog
-// fails the running test and is answered at once.
+// Unless a test installs its own responder, a message box, file dialog or
+// dialog fails the running test and is answered at once.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "platform/automation.h"
+#include "platform/dialog_automation.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 
@@ -18,5 +19,9 @@ inline void ResetModalResponders() {
     platform::SetFileDialogResponder([](const platform::FileDialogRequest& r) -> std::optional<std::u16string> {
         ADD_FAILURE() << "unexpected file dialog: " << platform::Utf16ToUtf8(r.title);
         return std::nullopt;
+    });
+    // The layer cancels a dialog its responder leaves open.
+    platform::SetDialogResponder([](platform::HWND dialog) {
+        ADD_FAILURE() << "unexpected dialog: " << platform::Utf16ToUtf8(platform::DialogCaption(dialog));
     });
 }

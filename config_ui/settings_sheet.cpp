@@ -1,0 +1,209 @@
+// The settings sheet over a working copy, and what OK applies.
+#include "config_ui/settings_sheet.h"
+
+#include <cstring>
+
+#include "core/entry_guard.h"
+#include "core/entry_points.h"
+#include "core/host_interface.h"
+#include "platform/dialogs.h"
+#include "presentation/docklet_display.h"
+#include "presentation/strip_composition.h"
+#include "presentation/strip_window.h"
+
+namespace zandelle {
+
+namespace {
+
+template <std::size_t N>
+void CopyText(WCHAR (&to)[N], const WCHAR (&from)[N]) {
+    lstrcpynW(to, from, static_cast<int>(N));
+}
+
+void CopyStyle(_TEXT_STYLE& to, const _TEXT_STYLE& from) {
+    CopyText(to.szFontName, from.szFontName);
+    to.iFontSize = from.iFontSize;
+    to.crFontColor = from.crFontColor;
+    to.byFontAlpha = from.byFontAlpha;
+    to.crBackgroundColor = from.crBackgroundColor;
+    to.byBackgroundAlpha = from.byBackgroundAlpha;
+    to.bBackgroundFrame = from.bBackgroundFrame;
+    to.bRoundedCorners = from.bRoundedCorners;
+}
+
+}  // namespace
+
+void CopyConfigFields(_DOCKLET_STATE* lpTo, const _DOCKLET_STATE* lpFrom) {
+    lpTo->hwndDocklet = lpFrom->hwndDocklet;
+    lpTo->hInstance = lpFrom->hInstance;
+    CopyText(lpTo->szTitle, lpFrom->szTitle);
+    lpTo->iDockletData = lpFrom->iDockletData;
+    lpTo->iLabelData = lpFrom->iLabelData;
+    lpTo->iStripData = lpFrom->iStripData;
+    CopyText(lpTo->szRssFeed, lpFrom->szRssFeed);
+    CopyText(lpTo->szItemElement, lpFrom->szItemElement);
+    CopyText(lpTo->szTitleElement, lpFrom->szTitleElement);
+    CopyText(lpTo->szLinkElement, lpFrom->szLinkElement);
+    CopyText(lpTo->szDescriptionElement, lpFrom->szDescriptionElement);
+    CopyText(lpTo->szRegExImageURL, lpFrom->szRegExImageURL);
+    CopyText(lpTo->szRegExImageFileName, lpFrom->szRegExImageFileName);
+    CopyStyle(lpTo->dockletStyle, lpFrom->dockletStyle);
+    CopyStyle(lpTo->stripStyle, lpFrom->stripStyle);
+    CopyText(lpTo->szImagesFolder, lpFrom->szImagesFolder);
+    CopyText(lpTo->szSkinFolder, lpFrom->szSkinFolder);
+    CopyText(lpTo->szBackgroundImage, lpFrom->szBackgroundImage);
+    CopyText(lpTo->szIconMenu, lpFrom->szIconMenu);
+    CopyText(lpTo->szLeftTopCorner, lpFrom->szLeftTopCorner);
+    CopyText(lpTo->szRightTopCorner, lpFrom->szRightTopCorner);
+    CopyText(lpTo->szLeftBottomCorner, lpFrom->szLeftBottomCorner);
+    CopyText(lpTo->szRightBottomCorner, lpFrom->szRightBottomCorner);
+    CopyText(lpTo->szBottomBorder, lpFrom->szBottomBorder);
+    CopyText(lpTo->szTopBorder, lpFrom->szTopBorder);
+    CopyText(lpTo->szLeftBorder, lpFrom->szLeftBorder);
+    CopyText(lpTo->szRightBorder, lpFrom->szRightBorder);
+    CopyText(lpTo->szNotFound, lpFrom->szNotFound);
+    lpTo->bAbsoluteDimensions = lpFrom->bAbsoluteDimensions;
+    lpTo->bSavePos = lpFrom->bSavePos;
+    lpTo->iProfiles = lpFrom->iProfiles;
+    lpTo->iCurrentProfile = lpFrom->iCurrentProfile;
+    lpTo->profiles.Assign(lpFrom->profiles);
+}
+
+int ConfigSheetCallback(HWND hwndDlg, UINT uMsg, LPARAM lParam) {
+    if (uMsg == PSCB_PRECREATE && lParam != 0) {
+        // No help button: the sheet has no help to show. The extended
+        // template (0xFFFF in its second word) keeps its style at byte 12.
+        auto* bytes = reinterpret_cast<unsigned char*>(lParam);
+        WORD wSignature = 0;
+        std::memcpy(&wSignature, bytes + 2, sizeof wSignature);
+        unsigned char* pStyle = wSignature == 0xFFFF ? bytes + 12 : bytes;
+        DWORD dwStyle = 0;
+        std::memcpy(&dwStyle, pStyle, sizeof dwStyle);
+        dwStyle &= ~DS_CONTEXTHELP;
+        std::memcpy(pStyle, &dwStyle, sizeof dwStyle);
+    } else if (uMsg == PSCB_INITIALIZED) {
+        CentreWindow(hwndDlg, 1);
+    }
+    return 0;
+}
+
+INT_PTR RunConfigSheet(HINSTANCE hInstance, HWND hwndParent, _CONFIG_ACTION* lpAction) {
+    struct PageDef {
+        int iTemplate;
+        LPCWSTR szTitle;
+        DLGPROC pfnProc;
+    };
+    static const PageDef pages[] = {
+        {IDD_GENERAL, u"General", GeneralPageProc},
+        {IDD_ICONS, u"Icons && Images", IconsPageProc},
+        {IDD_DOCKLET_FONT, u"Docklet Font", DockletFontPageProc},
+        {IDD_STRIP_FONT, u"Strip Font", StripFontPageProc},
+        {IDD_PROFILES, u"RSS Feed Profiles", ProfilesPageProc},
+    };
+    PROPSHEETPAGEW psp[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        psp[i].dwSize = sizeof(PROPSHEETPAGEW);
+        psp[i].dwFlags = PSP_USETITLE;
+        psp[i].hInstance = hInstance;
+        psp[i].pszTemplate = MAKEINTRESOURCEW(pages[i].iTemplate);
+        psp[i].pfnDlgProc = pages[i].pfnProc;
+        psp[i].pszTitle = pages[i].szTitle;
+        psp[i].lParam = reinterpret_cast<LPARAM>(lpAction);
+    }
+    PROPSHEETHEADERW psh{};
+    psh.dwSize = sizeof(PROPSHEETHEADERW);
+    psh.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
+    psh.hwndParent = hwndParent;
+    psh.hInstance = hInstance;
+    psh.hIcon = nullptr;
+    psh.pszCaption = u"Configure Zandelle Docklet";
+    psh.nPages = 5;
+    psh.nStartPage = 0;
+    psh.ppsp = psp;
+    psh.pfnCallback = ConfigSheetCallback;
+    return PropertySheetW(&psh);
+}
+
+void ApplyConfiguration(_DOCKLET_STATE* lpData, BOOL bMenuIconChanged) {
+    const _PROFILE_DATA* lpProfile = nullptr;
+    if (lpData->iCurrentProfile != -1 && lpData->iProfiles != 0 && lpData->profiles.Count() > 0 &&
+        lpData->iCurrentProfile >= 0 && lpData->iCurrentProfile < static_cast<int>(lpData->profiles.Count()))
+        lpProfile = lpData->profiles.Item(static_cast<unsigned>(lpData->iCurrentProfile));
+    char szIcon[270];
+    if (lpProfile != nullptr) {
+        StringCchPrintfA(szIcon, 270, "%S", lpProfile->szBackgroundImage);
+        DockletSetImageFile(lpData->hwndDocklet, szIcon);
+        if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
+        lpData->hbmpIconMenu = LoadMenuIconBitmap(lpProfile->szIconMenu);
+    } else {
+        StringCchPrintfA(szIcon, 270, "%S", lpData->szBackgroundImage);
+        DockletSetImageFile(lpData->hwndDocklet, szIcon);
+        if (bMenuIconChanged) {
+            if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
+            lpData->hbmpIconMenu = LoadMenuIconBitmap(lpData->szIconMenu);
+        }
+    }
+    {
+        // A strip thread of a window closed before the sheet opened may
+        // still be drawing with these images: it finishes first.
+        std::unique_lock<std::mutex> images = LockInstanceImages(lpData);
+        FreeInstanceImages(lpData);
+        LoadSkin(lpData);
+    }
+    RefreshDockletDisplay(lpData);
+}
+
+}  // namespace zandelle
+
+using namespace zandelle;
+
+extern "C" void OnConfigure(_DOCKLET_STATE* lpData) {
+    if (lpData == nullptr) return;
+    GuardEntry(u"OnConfigure", [&] {
+        if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
+        DialogBoxParamW(lpData->hInstance, MAKEINTRESOURCEW(IDD_PLACEHOLDER), lpData->hwndDocklet, ConfigureDocklet,
+                        reinterpret_cast<LPARAM>(lpData));
+    });
+}
+
+extern "C" INT_PTR ConfigureDocklet(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
+    if (uMsg == WM_DESTROY) {
+        RemovePropW(hDlg, u"lpData");
+        return FALSE;
+    }
+    if (uMsg != WM_INITDIALOG) return FALSE;
+    SetPropW(hDlg, u"lpData", reinterpret_cast<HANDLE>(lParam));
+    auto* lpData = static_cast<_DOCKLET_STATE*>(static_cast<void*>(GetPropW(hDlg, u"lpData")));
+    if (lpData == nullptr) return FALSE;
+    CentreWindow(hDlg, 1);
+
+    // The working copy owns nothing of the live instance but shares its
+    // profile records; it is let go whatever happens below.
+    auto* lpAction = new _CONFIG_ACTION{CONFIG_RUNNING, nullptr};
+    auto* lpCopy = new _DOCKLET_STATE{};
+    lpCopy->iCurrentStrip = -1;
+    try {
+        CopyConfigFields(lpCopy, lpData);
+        lpAction->lpDocklet = lpCopy;
+        RunConfigSheet(lpData->hInstance, hDlg, lpAction);
+        if (lpAction->iAction == CONFIG_STORED) {
+            const BOOL bMenuIconChanged = lstrcmpiW(lpCopy->szIconMenu, lpData->szIconMenu) != 0;
+            {
+                // The update worker and the strip thread read the profile
+                // list and the current profile under this lock.
+                std::lock_guard<std::mutex> lock(lpData->stripsLock);
+                CopyConfigFields(lpData, lpCopy);
+            }
+            ApplyConfiguration(lpData, bMenuIconChanged);
+        }
+    } catch (...) {
+        delete lpCopy;
+        delete lpAction;
+        EndDialog(hDlg, 0);
+        throw;
+    }
+    delete lpCopy;
+    delete lpAction;
+    EndDialog(hDlg, 0);
+    return FALSE;
+}
