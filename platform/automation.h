@@ -39,6 +39,10 @@ struct PopupMenuEntry {
 using PopupMenuResponder = std::function<UINT(const std::vector<PopupMenuEntry>& entries)>;
 ZP_EXPORT void SetPopupMenuResponder(PopupMenuResponder responder);
 
+// The next popup menu is drawn into this PNG file, as it would be shown,
+// before it is answered (by the responder or a person).
+ZP_EXPORT void SetPopupMenuSnapshot(const std::string& pngPath);
+
 // The file dialog of the layer: the responder's answer, else a modal Qt file
 // dialog. Runs on the UI thread (carried there from a worker).
 ZP_EXPORT std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPixmap>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,56 @@ BOOL GetCursorPos(POINT* lpPoint) {
     return TRUE;
 }
 
+namespace {
+
+std::mutex gSnapshotMutex;
+std::string gSnapshotPath;
+
+// The menu as a person sees it.
+void FillMenu(QMenu& menu, const HMENU__& source) {
+    for (const auto& item : source.items) {
+        if (item.flags & MF_SEPARATOR) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromStdU16String(item.text));
+        action->setData(QVariant::fromValue<qulonglong>(item.id));
+        action->setEnabled(!(item.flags & (MF_DISABLED | MF_GRAYED)));
+        if (item.checkedBitmap != nullptr) {
+            if (const QImage* pixels = PixelsOfBitmapHandle(item.checkedBitmap))
+                action->setIcon(QIcon(QPixmap::fromImage(*pixels)));
+        } else if (item.flags & MF_CHECKED) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+}
+
+std::string TakeSnapshotPath() {
+    std::lock_guard<std::mutex> lock(gSnapshotMutex);
+    std::string path;
+    path.swap(gSnapshotPath);
+    return path;
+}
+
+}  // namespace
+
+void SetPopupMenuSnapshot(const std::string& pngPath) {
+    std::lock_guard<std::mutex> lock(gSnapshotMutex);
+    gSnapshotPath = pngPath;
+}
+
 BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND, const RECT*) {
     if (hMenu == nullptr) return FALSE;
     UINT chosen = 0;
+    const std::string snapshot = TakeSnapshotPath();
+    if (!snapshot.empty()) {
+        QMenu shown;
+        FillMenu(shown, *hMenu);
+        shown.ensurePolished();
+        shown.adjustSize();
+        shown.grab().save(QString::fromStdString(snapshot), "PNG");
+    }
     if (const PopupMenuResponder* responder = detail::CurrentPopupMenuResponder()) {
         std::vector<PopupMenuEntry> entries;
         for (const auto& item : hMenu->items)
@@ -66,22 +114,7 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND, const REC
         chosen = (*responder)(entries);
     } else {
         QMenu menu;
-        for (const auto& item : hMenu->items) {
-            if (item.flags & MF_SEPARATOR) {
-                menu.addSeparator();
-                continue;
-            }
-            QAction* action = menu.addAction(QString::fromStdU16String(item.text));
-            action->setData(QVariant::fromValue<qulonglong>(item.id));
-            action->setEnabled(!(item.flags & (MF_DISABLED | MF_GRAYED)));
-            if (item.checkedBitmap != nullptr) {
-                if (const QImage* pixels = PixelsOfBitmapHandle(item.checkedBitmap))
-                    action->setIcon(QIcon(QPixmap::fromImage(*pixels)));
-            } else if (item.flags & MF_CHECKED) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            }
-        }
+        FillMenu(menu, *hMenu);
         if (QAction* picked = menu.exec(QPoint(x, y))) chosen = static_cast<UINT>(picked->data().toULongLong());
     }
     return (uFlags & TPM_RETURNCMD) ? static_cast<BOOL>(chosen) : (chosen != 0 ? TRUE : FALSE);
