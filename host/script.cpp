@@ -14,6 +14,8 @@
 
 #include "host/dock.h"
 #include "platform/automation.h"
+#include "platform/dialog_automation.h"
+#include "platform/dialogs.h"
 #include "platform/qt_bridge.h"
 #include "platform/menus.h"
 #include "platform/message_box.h"
@@ -30,6 +32,17 @@ std::deque<std::string> gAnswers;      // ok, cancel, yes, no
 std::deque<std::string> gFileAnswers;  // a path, or "cancel"
 std::deque<std::string> gMenuAnswers;  // a command number, or "dismiss"
 bool gAnswerError = false;
+
+// A "dlg" line, checked when it is read and applied when a modal comes.
+struct DialogAction {
+    std::string line;  // as written after "dlg", for the messages
+    std::string verb;
+    int id = 0;
+    int number = 0;     // check's state, select's or tab's position
+    bool byNumber = false;
+    std::string text;   // typed text, entry or tab text, snapshot file
+};
+std::deque<DialogAction> gDialogActions;
 
 std::string OneLine(std::u16string_view text) {
     std::string s = Utf16ToUtf8(text);
@@ -78,6 +91,146 @@ std::string RestOfLine(const std::string& line, const std::string& word) {
     if (b == std::string::npos) return "";
     std::size_t e = rest.find_last_not_of(" \t\r");
     return rest.substr(b, e - b + 1);
+}
+
+// Positions-based splitting for "dlg" lines, whose last argument is free text
+// that may itself look like a word or a number.
+std::string NextWord(const std::string& s, std::size_t* pos) {
+    std::size_t b = s.find_first_not_of(" \t", *pos);
+    if (b == std::string::npos) {
+        *pos = s.size();
+        return "";
+    }
+    std::size_t e = s.find_first_of(" \t", b);
+    if (e == std::string::npos) e = s.size();
+    *pos = e;
+    return s.substr(b, e - b);
+}
+
+std::string TrimmedRest(const std::string& s, std::size_t pos) {
+    std::size_t b = s.find_first_not_of(" \t", pos);
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Checks a "dlg" action as the script reads it, so a typo fails at its own
+// line rather than when some modal later takes it.
+bool ParseDialogAction(const std::string& actionLine, DialogAction* action, std::string* error) {
+    action->line = actionLine;
+    std::size_t pos = 0;
+    action->verb = NextWord(actionLine, &pos);
+    const std::string& verb = action->verb;
+    auto noMore = [&] {
+        if (TrimmedRest(actionLine, pos).empty()) return true;
+        *error = verb + ": unexpected argument: " + TrimmedRest(actionLine, pos);
+        return false;
+    };
+    if (verb.empty()) {
+        *error = "missing action";
+        return false;
+    }
+    if (verb == "print" || verb == "ok" || verb == "cancel" || verb == "escape" || verb == "close") return noMore();
+    if (verb == "tab") {
+        action->text = TrimmedRest(actionLine, pos);
+        if (action->text.empty()) {
+            *error = "tab: expected a tab's position or title";
+            return false;
+        }
+        action->byNumber = AllDigits(action->text);
+        if (action->byNumber) action->number = std::stoi(action->text);
+        return true;
+    }
+    if (verb == "snapshot") {
+        action->text = TrimmedRest(actionLine, pos);
+        if (action->text.empty()) {
+            *error = "snapshot: expected a file name";
+            return false;
+        }
+        return true;
+    }
+    if (verb != "text" && verb != "check" && verb != "click" && verb != "select") {
+        *error = "unknown action: " + verb;
+        return false;
+    }
+    const std::string id = NextWord(actionLine, &pos);
+    long long n = 0;
+    if (id.empty()) {
+        *error = verb + ": missing control identifier";
+        return false;
+    }
+    if (!ParseInt(id, &n) || n < -32768 || n > 65535) {
+        *error = verb + ": not a control identifier: " + id;
+        return false;
+    }
+    action->id = static_cast<int>(n);
+    if (verb == "click") return noMore();
+    if (verb == "text") {
+        // Everything after the one blank that ends the identifier is typed,
+        // so leading and trailing blanks can be typed too.
+        action->text = pos < actionLine.size() ? actionLine.substr(pos + 1) : "";
+        return true;
+    }
+    if (verb == "check") {
+        const std::string state = NextWord(actionLine, &pos);
+        if (state != "0" && state != "1") {
+            *error = "check: expected 0 or 1: " + state;
+            return false;
+        }
+        action->number = state == "1";
+        return noMore();
+    }
+    // select
+    action->text = TrimmedRest(actionLine, pos);
+    if (action->text.empty()) {
+        *error = "select: expected an entry's position or text";
+        return false;
+    }
+    action->byNumber = AllDigits(action->text);
+    if (action->byNumber) action->number = std::stoi(action->text);
+    return true;
+}
+
+void PrintControls(HWND dialog) {
+    Dock& dock = Dock::Get();
+    if (IsPropertySheet(dialog))
+        dock.Print("sheet: " + OneLine(DialogCaption(dialog)) + " | page: " + OneLine(CurrentTabText(dialog)));
+    else
+        dock.Print("dialog: " + OneLine(DialogCaption(dialog)));
+    auto flag = [](bool on) { return on ? "1" : "0"; };
+    for (const ControlState& c : DescribeControls(ActionTarget(dialog)))
+        dock.Print("ctrl " + std::to_string(c.id) + " " + c.kind + " enabled=" + flag(c.enabled) +
+                   " checked=" + flag(c.checked) + " visible=" + flag(c.visible) + " text=" + OneLine(c.text));
+}
+
+// One action on the modal, as a person would do it; the result says why a
+// person could not.
+UserAction ApplyDialogAction(HWND dialog, const DialogAction& a) {
+    const std::string& v = a.verb;
+    if (v == "print") {
+        PrintControls(dialog);
+        return UserAction::Done;
+    }
+    if (v == "tab")
+        return a.byNumber ? UserSelectTab(dialog, a.number) : UserSelectTabText(dialog, Utf8ToUtf16(a.text));
+    if (v == "ok") return UserPressOk(dialog);
+    if (v == "cancel") return UserPressCancel(dialog);
+    if (v == "escape") return UserPressEscape(dialog);
+    if (v == "close") return UserPressCloseBox(dialog);
+    // The page is looked up for each action: a tab action before it may
+    // have changed it.
+    HWND control = GetDlgItem(ActionTarget(dialog), a.id);
+    if (control == nullptr) return UserAction::NoSuchControl;
+    if (v == "text") return UserType(control, Utf8ToUtf16(a.text));
+    if (v == "check") return UserSetCheck(control, a.number != 0);
+    if (v == "click") return UserClick(control);
+    if (v == "select")
+        return a.byNumber ? UserSelect(control, a.number) : UserSelectText(control, Utf8ToUtf16(a.text));
+    return UserAction::NotApplicable;
 }
 
 // The docklet's strip window, found by its class: "ComicStrip" and the
@@ -144,6 +297,25 @@ void ScriptRunner::InstallResponders() {
         if (answer == "dismiss" || !ParseInt(answer, &id)) return 0;
         return static_cast<UINT>(id);
     });
+    // Runs inside the modal's loop: an action that opens another modal
+    // comes back here nested, and that one takes the actions that follow.
+    SetDialogResponder([this](HWND dialog) {
+        while (IsModalOpen(dialog) && !gDialogActions.empty()) {
+            const DialogAction action = gDialogActions.front();
+            gDialogActions.pop_front();
+            if (action.verb == "snapshot") {
+                if (SnapshotWindow(dialog, action.text)) Dock::Get().Print("dlg snapshot: " + action.text);
+                else Fail("dlg " + action.line + ": cannot write " + action.text);
+                continue;
+            }
+            const UserAction result = ApplyDialogAction(dialog, action);
+            if (result != UserAction::Done) Fail("dlg " + action.line + ": " + UserActionText(result));
+        }
+        if (!IsModalOpen(dialog)) return;
+        Fail("dialog \"" + OneLine(DialogCaption(dialog)) + "\" shown with no action left; cancelled");
+        UserPressCancel(dialog);
+        if (IsModalOpen(dialog)) ForceEndModal(dialog);
+    });
 }
 
 void ScriptRunner::Start() {
@@ -185,11 +357,19 @@ void ScriptRunner::EndOfInput() {
 }
 
 void ScriptRunner::RunReady() {
+    // A modal's loop serves the lines still arriving; they wait for the
+    // command that opened it, or they would run while it is still open.
+    if (running_) return;
+    running_ = true;
     while (!waiting_ && !finished_ && !lines_.empty()) {
         std::string line = lines_.front();
         lines_.pop_front();
-        if (!Execute(line)) return;
+        if (!Execute(line)) {
+            running_ = false;
+            return;
+        }
     }
+    running_ = false;
     // A script that ends without quitting quits as the dock does on a
     // normal exit, with the settings saved.
     if (!waiting_ && !finished_ && eof_ && lines_.empty()) Finish(true);
@@ -370,6 +550,17 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
         }
         gFileAnswers.push_back(answer);
         dock.Print("file-dialog: " + answer);
+    } else if (cmd == "dlg") {
+        DialogAction action;
+        std::string error;
+        const std::string actionLine = line.substr(line.find("dlg") + 3);
+        std::size_t b = actionLine.find_first_not_of(" \t");
+        if (!ParseDialogAction(b == std::string::npos ? "" : actionLine.substr(b), &action, &error)) {
+            Fail("dlg: " + error);
+            return true;
+        }
+        gDialogActions.push_back(action);
+        dock.Print("dlg: " + action.line);
     } else if (cmd == "print") {
         if (!needArgs(1)) return true;
         if (words[1] == "label") {
@@ -395,6 +586,12 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
         if (!needArgs(2)) return true;
         const std::string file = RestOfLine(line, words[1]);
         QImage picture;
+        if (words[1] == "menu") {
+            // Drawn by the layer when the next menu comes, before it is answered.
+            SetPopupMenuSnapshot(file);
+            dock.Print("snapshot: menu " + file);
+            return true;
+        }
         if (words[1] == "strip") {
             HWND strip = StripWindowOf(icon);
             if (strip == nullptr || !LayeredWindowPicture(strip, &picture, nullptr)) {

@@ -1,8 +1,8 @@
 // The dock's automation: a script of commands, one a line, run in order on
 // the UI thread while the event loop keeps running (so timers fire and the
 // docklet's threads are served). Every modal the docklet raises meanwhile is
-// printed and answered from the script's queued answers instead of waiting
-// for a person.
+// printed and answered from the script's queued answers, and every dialog or
+// sheet driven by its queued "dlg" actions, instead of waiting for a person.
 #pragma once
 
 #include <deque>
@@ -36,5 +36,6 @@ private:
     bool waiting_ = false;
     bool failed_ = false;
     bool finished_ = false;
+    bool running_ = false;  // inside RunReady's loop
     QTimer* waitTimer_ = nullptr;
 };

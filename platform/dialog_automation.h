@@ -23,7 +23,7 @@ ZP_EXPORT bool IsModalOpen(HWND dialog);
 ZP_EXPORT bool IsPropertySheet(HWND dialog);
 // Where control actions go: a sheet's current page, else the dialog itself.
 ZP_EXPORT HWND ActionTarget(HWND dialog);
-// The dialog's caption; for a sheet, its caption and the current tab's text.
+// The dialog's or sheet's caption, and a sheet's current tab as shown.
 ZP_EXPORT std::u16string DialogCaption(HWND dialog);
 ZP_EXPORT std::u16string CurrentTabText(HWND sheet);
 

@@ -84,7 +84,7 @@ TEST_F(Dock, InformationAndExportOfANewDocklet) {
 }
 
 TEST_F(Dock, EveryCommandAnswersWithOneLine) {
-    // Commands whose docklet side is still quiet must parse and answer.
+    // Every command parses and answers; the two modals take one action each.
     const std::string script =
         "# a comment\n"
         "[2] click\n"
@@ -92,7 +92,9 @@ TEST_F(Dock, EveryCommandAnswersWithOneLine) {
         "hold\n"
         "rightclick dismiss\n"
         "rightclick 5\n"
+        "dlg cancel\n"
         "configure\n"
+        "dlg ok\n"
         "about\n"
         "timer 123239\n"
         "timer 1\n"

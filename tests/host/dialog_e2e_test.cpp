@@ -1,0 +1,165 @@
+// The dock's "dlg" actions driving the docklet's About box and settings
+// sheet in the real dock program, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/loopback_only.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DockRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+
+    std::string Text() const {
+        std::string s;
+        for (const auto& l : lines) s += l + "\n";
+        return s;
+    }
+    int Errors() const {
+        int n = 0;
+        for (const auto& l : lines) n += l.rfind("error: ", 0) == 0;
+        return n;
+    }
+    // The first expected line that is missing, or out of order; "" when
+    // all appear in the given order.
+    std::string MissingInOrder(const std::vector<std::string>& expected) const {
+        std::size_t at = 0;
+        for (const std::string& e : expected) {
+            while (at < lines.size() && lines[at] != e) ++at;
+            if (at == lines.size()) return e;
+            ++at;
+        }
+        return "";
+    }
+};
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
+    return s;
+}
+
+class DialogActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConfineToLoopback();
+        dir_ = fs::temp_directory_path() / ("zandelle-dlg-e2e-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A fresh docklet with its own INI file; a dialog left open would hang
+    // the dock, so it is given a minute at most.
+    DockRun RunDock(const std::string& script) {
+        fs::remove(ini());
+        const fs::path scriptFile = dir_ / "script.txt";
+        std::ofstream(scriptFile) << script;
+        const std::string command = "XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' timeout 60 '" ZANDELLE_DOCK
+                                    "' --offscreen --new --ini '" + ini().string() + "' --script - < '" +
+                                    scriptFile.string() + "' 2>/dev/null";
+        DockRun run;
+        FILE* out = popen(command.c_str(), "r");
+        if (out == nullptr) return run;
+        std::string text;
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        const int status = pclose(out);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+        return run;
+    }
+
+    fs::path ini() const { return dir_ / "dock.ini"; }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(DialogActions, ScriptsDriveTheAboutBoxAndTheSettingsSheet) {
+    const std::string about = "About Zandelle Docklet v0.1a";
+    const std::string sheet = "Configure Zandelle Docklet";
+    struct Row {
+        const char* what;
+        std::string script;  // @DIR@ stands for the test's folder
+        std::vector<std::string> expected;  // in this order, among the output
+        int errors;
+        std::vector<std::string> iniLines;  // lines the saved INI file must hold
+    } rows[] = {
+        {"the About box survives Escape and its close box; only OK ends it",
+         "dlg escape\ndlg close\ndlg print\ndlg ok\nabout\n",
+         {"dlg: escape", "dlg: ok", "dialog: " + about,
+          "ctrl 1 defbutton enabled=1 checked=0 visible=1 text=OK",
+          "ctrl 1001 static enabled=1 checked=0 visible=1 text=Zandelle Docklet for Objectdock",
+          "ctrl 1002 picture enabled=1 checked=0 visible=1 text=", "about: done"},
+         0, {}},
+        {"typing and a check on the General page are applied by OK, saved, and shown the next time",
+         "dlg print\ndlg text 1003 My  daily strips\ndlg check 1087 1\ndlg ok\nconfigure\nsave\n"
+         "dlg print\ndlg cancel\nconfigure\n",
+         {"sheet: " + sheet + " | page: General",
+          "ctrl 1003 edit enabled=1 checked=0 visible=1 text=Zandelle",
+          "ctrl 1076 radio enabled=1 checked=1 visible=1 text=Show comic strip title",
+          "ctrl 1087 checkbox enabled=1 checked=0 visible=1 text=Do not show any docklet info",
+          "configure: done", "save: @INI@ Docklet1",
+          "sheet: " + sheet + " | page: General",
+          "ctrl 1076 radio enabled=0 checked=1 visible=1 text=Show comic strip title",
+          "ctrl 1087 checkbox enabled=1 checked=1 visible=1 text=Do not show any docklet info",
+          "configure: done"},
+         0, {"Title=My  daily strips", "DockletData=5"}},
+        {"tabs by their shown title and by position; a snapshot of the sheet",
+         "dlg tab Icons & Images\ndlg print\ndlg snapshot @DIR@/sheet.png\ndlg tab 4\ndlg print\ndlg ok\n"
+         "configure\n",
+         {"dlg: tab Icons & Images", "sheet: " + sheet + " | page: Icons & Images",
+          "dlg snapshot: @DIR@/sheet.png", "sheet: " + sheet + " | page: RSS Feed Profiles", "configure: done"},
+         0, {}},
+        {"a modal shown with no action queued is cancelled, and the script goes on",
+         "about\ninfo\n",
+         {"error: dialog \"" + about + "\" shown with no action left; cancelled", "about: done",
+          "name: Zandelle Docklet"},
+         1, {}},
+        {"a sheet still open when its actions run out is cancelled, and keeps nothing",
+         "dlg check 1087 1\nconfigure\nsave\n",
+         {"error: dialog \"" + sheet + "\" shown with no action left; cancelled", "configure: done"},
+         1, {"Title=Zandelle", "DockletData=4"}},
+        {"a failing action is reported and the actions after it still apply",
+         "dlg click 4242\ndlg check 1087 1\ndlg ok\nabout\n",
+         {"error: dlg click 4242: no such control", "error: dlg check 1087 1: no such control", "about: done"},
+         2, {}},
+        {"a bad action line fails where it is read and is never queued",
+         "dlg check 1087 2\ndlg frobnicate\ndlg click\ndlg ok\nabout\n",
+         {"about: done"},
+         3, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DockRun run = RunDock(Replace(row.script, "@DIR@", dir_.string()));
+        std::vector<std::string> expected;
+        for (const std::string& e : row.expected)
+            expected.push_back(Replace(Replace(e, "@DIR@", dir_.string()), "@INI@", ini().string()));
+        EXPECT_EQ(run.MissingInOrder(expected), "") << run.Text();
+        EXPECT_EQ(run.Errors(), row.errors) << run.Text();
+        EXPECT_EQ(run.exitCode, row.errors == 0 ? 0 : 1) << run.Text();
+        std::ifstream in(ini());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (const std::string& line : row.iniLines)
+            EXPECT_NE(("\n" + text).find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+    }
+    const QImage shot(QString::fromStdString((dir_ / "sheet.png").string()));
+    EXPECT_FALSE(shot.isNull()) << "the snapshot is a readable PNG";
+    EXPECT_GT(shot.width(), shot.height());
+}
