@@ -6,6 +6,8 @@
 #include "core/entry_guard.h"
 #include "core/entry_points.h"
 #include "core/host_interface.h"
+#include "core/profiles.h"
+#include "core/update_cycle.h"
 #include "platform/dialogs.h"
 #include "presentation/docklet_display.h"
 #include "presentation/strip_composition.h"
@@ -166,6 +168,38 @@ extern "C" void OnConfigure(_DOCKLET_STATE* lpData) {
     });
 }
 
+namespace zandelle {
+
+namespace {
+
+// When the sheet ends, the records that neither list keeps any more go:
+// after OK those the working copy took out (Delete, Restore); after Cancel
+// those it brought in (Add, Restore). The live list's own stay.
+void ReleaseLeftoverProfiles(const _DOCKLET_STATE* lpLive, _DOCKLET_STATE* lpCopy) {
+    auto kept = [&](const _PROFILE_DATA* p) {
+        for (unsigned i = 0; i < lpLive->profiles.Count(); ++i)
+            if (lpLive->profiles.Item(i) == p) return true;
+        return false;
+    };
+    AeDynArray<_PROFILE_DATA>& retired = *lpCopy->pRetiredProfiles;
+    for (unsigned i = 0; i < lpCopy->profiles.Count(); ++i) retired.Append(lpCopy->profiles.Item(i));
+    lpCopy->profiles.Reset();
+    for (unsigned i = 0; i < retired.Count(); ++i) {
+        _PROFILE_DATA* p = retired.Item(i);
+        if (p == nullptr || kept(p)) continue;
+        // A record may stand in the list twice (taken out, then counted
+        // again): free it once.
+        for (unsigned j = i + 1; j < retired.Count(); ++j)
+            if (retired.Item(j) == p) retired.Item(j) = nullptr;
+        DeleteProfile(p);
+    }
+    retired.Reset();
+}
+
+}  // namespace
+
+}  // namespace zandelle
+
 extern "C" INT_PTR ConfigureDocklet(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
     if (uMsg == WM_DESTROY) {
         RemovePropW(hDlg, u"lpData");
@@ -182,28 +216,49 @@ extern "C" INT_PTR ConfigureDocklet(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam)
     auto* lpAction = new _CONFIG_ACTION{CONFIG_RUNNING, nullptr};
     auto* lpCopy = new _DOCKLET_STATE{};
     lpCopy->iCurrentStrip = -1;
+    AeDynArray<_PROFILE_DATA> retired;
+    lpCopy->pRetiredProfiles = &retired;
+    lpCopy->lpLiveInstance = lpData;
+    auto release = [&] {
+        ReleaseLeftoverProfiles(lpData, lpCopy);
+        delete lpCopy;
+        delete lpAction;
+    };
     try {
         CopyConfigFields(lpCopy, lpData);
         lpAction->lpDocklet = lpCopy;
         RunConfigSheet(lpData->hInstance, hDlg, lpAction);
         if (lpAction->iAction == CONFIG_STORED) {
             const BOOL bMenuIconChanged = lstrcmpiW(lpCopy->szIconMenu, lpData->szIconMenu) != 0;
+            if (lpCopy->bReloadedFromBackup) {
+                // As a restore does on the instance itself: its threads and
+                // strips belong to settings that are gone.
+                StopInstanceThreads(lpData);
+                lpData->bStopRequested = false;
+                FreeStrips(lpData);
+            }
             {
                 // The update worker and the strip thread read the profile
                 // list and the current profile under this lock.
                 std::lock_guard<std::mutex> lock(lpData->stripsLock);
                 CopyConfigFields(lpData, lpCopy);
+                if (lpCopy->bReloadedFromBackup) lpData->iCurrentStrip = -1;
             }
-            ApplyConfiguration(lpData, bMenuIconChanged);
+            if (lpCopy->bReloadedFromBackup) {
+                std::unique_lock<std::mutex> images = LockInstanceImages(lpData);
+                FreeInstanceImages(lpData);
+                images.unlock();
+                ApplyCurrentProfile(lpData);
+            } else {
+                ApplyConfiguration(lpData, bMenuIconChanged);
+            }
         }
     } catch (...) {
-        delete lpCopy;
-        delete lpAction;
+        release();
         EndDialog(hDlg, 0);
         throw;
     }
-    delete lpCopy;
-    delete lpAction;
+    release();
     EndDialog(hDlg, 0);
     return FALSE;
 }

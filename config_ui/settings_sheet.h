@@ -37,6 +37,9 @@ struct CONFIG_PAGE {
     void (*pfnStore)(HWND hwndPage, _DOCKLET_STATE* lpDocklet);
     // WM_COMMAND while the page has its record; may be null.
     void (*pfnCommand)(HWND hwndPage, _DOCKLET_STATE* lpDocklet, WORD wId, WORD wCode);
+    // Leaving the page reports stored values (iAction 4). The Profiles page
+    // changes the working copy at once and stores nothing when left.
+    bool bLeaveStores = true;
 };
 INT_PTR HandleConfigPage(const CONFIG_PAGE& page, HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The sheet's record for a page, or null before WM_INITDIALOG.

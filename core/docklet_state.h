@@ -102,6 +102,18 @@ struct _DOCKLET_STATE {
     // stripsLock as it starts: the user interface may change the profile
     // list meanwhile. Null between updates.
     const _PROFILE_DATA* pUpdateProfile;
+
+    // Set only on the settings sheet's working copy, which shares its
+    // profile records with the live instance. Records the copy takes out of
+    // its list (Delete, a restore from a backup file) are kept here instead
+    // of being freed, since the live list may still hold them; the sheet
+    // frees what neither list holds when it ends.
+    AeDynArray<_PROFILE_DATA>* pRetiredProfiles;
+    // The instance the working copy was made from.
+    _DOCKLET_STATE* lpLiveInstance;
+    // The working copy was reloaded from a backup file: after OK the live
+    // instance starts over with the file's profiles.
+    BOOL bReloadedFromBackup;
 };
 
 // The profile a retrieval works on: the running update's copy, else the
@@ -135,6 +147,7 @@ void StopInstanceThreads(_DOCKLET_STATE* lpData);
 std::unique_lock<std::mutex> LockInstanceImages(_DOCKLET_STATE* lpData);
 
 // Empties the lists, deleting every record (the strip list under its lock).
+// A working copy's profile records are retired instead (pRetiredProfiles).
 void FreeProfiles(_DOCKLET_STATE* lpData);
 void FreeStrips(_DOCKLET_STATE* lpData);
 // Appends a strip record under the lock; the list then owns it. When the

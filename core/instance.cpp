@@ -52,7 +52,8 @@ void FreeProfiles(_DOCKLET_STATE* lpData) {
     for (unsigned i = 0; i < lpData->profiles.Count(); ++i) {
         _PROFILE_DATA*& slot = lpData->profiles.Item(i);
         if (slot != nullptr) {
-            DeleteProfile(slot);
+            if (lpData->pRetiredProfiles != nullptr) lpData->pRetiredProfiles->Append(slot);
+            else DeleteProfile(slot);
             slot = nullptr;
         }
     }

@@ -268,6 +268,23 @@ void ReloadSettingsFromBackup(_DOCKLET_STATE* lpData, LPCWSTR szFile) {
     StringCchPrintfA(szNarrowFile, 261, "%S", szFile);
     StringCchPrintfA(szGroup, 64, "%S", BACKUP_GROUP);
     LoadSettings(lpData, szNarrowFile, szGroup);
+    if (lpData->pRetiredProfiles != nullptr) {
+        // The settings sheet's working copy: the live instance takes the
+        // file's settings over after OK. Until then nothing may reach the
+        // dock or start a worker on a copy that goes with the sheet; only
+        // the image paths are made whole, as the live instance will have them.
+        lpData->bReloadedFromBackup = TRUE;
+        ResolveImagePath(lpData->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder,
+                         lpData->hwndDocklet);
+        ResolveImagePath(lpData->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
+        for (unsigned i = 0; i < lpData->profiles.Count(); ++i) {
+            _PROFILE_DATA* lpProfile = lpData->profiles.Item(i);
+            ResolveImagePath(lpProfile->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder,
+                             lpData->hwndDocklet);
+            ResolveImagePath(lpProfile->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
+        }
+        return;
+    }
     ApplyCurrentProfile(lpData);
 }
 
