@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "host/dock.h"
 #include "platform/automation.h"
+#include "platform/common_dialogs.h"
 #include "platform/dialog_automation.h"
 #include "platform/dialogs.h"
 #include "platform/qt_bridge.h"
@@ -30,6 +32,7 @@ namespace {
 // Answers queued by the script, taken in order by the modals as they come.
 std::deque<std::string> gAnswers;      // ok, cancel, yes, no
 std::deque<std::string> gFileAnswers;  // a path, or "cancel"
+std::deque<std::string> gColorAnswers; // RRGGBB, or "cancel"
 std::deque<std::string> gMenuAnswers;  // a command number, or "dismiss"
 bool gAnswerError = false;
 
@@ -64,6 +67,14 @@ int AnswerId(const std::string& word) {
 }
 
 const char* BoolText(BOOL b) { return b ? "TRUE" : "FALSE"; }
+
+// A COLORREF (0x00BBGGRR) as RRGGBB, the way people write colours.
+std::string ColorText(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<unsigned>(c & 0xFF),
+                  static_cast<unsigned>((c >> 8) & 0xFF), static_cast<unsigned>((c >> 16) & 0xFF));
+    return text;
+}
 
 std::vector<std::string> Split(const std::string& s) {
     std::istringstream in(s);
@@ -274,6 +285,18 @@ void ScriptRunner::InstallResponders() {
         gFileAnswers.pop_front();
         if (answer == "cancel") return std::nullopt;
         return Utf8ToUtf16(answer);
+    });
+    SetColorDialogResponder([](const ColorDialogRequest& request) -> std::optional<COLORREF> {
+        std::string custom;
+        for (COLORREF c : request.customColors) custom += (custom.empty() ? "" : " ") + ColorText(c);
+        Dock::Get().Print("colordialog: " + (request.hasInitial ? ColorText(request.initial) : std::string("-")) +
+                          " | " + custom);
+        if (gColorAnswers.empty()) return std::nullopt;
+        std::string answer = gColorAnswers.front();
+        gColorAnswers.pop_front();
+        if (answer == "cancel") return std::nullopt;
+        const unsigned long rgb = std::stoul(answer, nullptr, 16);
+        return static_cast<COLORREF>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
     });
     SetPopupMenuResponder([](const std::vector<PopupMenuEntry>& entries) -> UINT {
         for (const PopupMenuEntry& e : entries) {
@@ -550,6 +573,16 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
         }
         gFileAnswers.push_back(answer);
         dock.Print("file-dialog: " + answer);
+    } else if (cmd == "color-dialog") {
+        if (!needArgs(1)) return true;
+        const std::string& answer = words[1];
+        const bool hex = answer.size() == 6 && answer.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        if (words.size() != 2 || (!hex && answer != "cancel")) {
+            Fail("color-dialog: expected RRGGBB or cancel");
+            return true;
+        }
+        gColorAnswers.push_back(answer);
+        dock.Print("color-dialog: " + answer);
     } else if (cmd == "dlg") {
         DialogAction action;
         std::string error;

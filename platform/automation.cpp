@@ -16,6 +16,7 @@ namespace {
 std::mutex gMutex;
 MessageBoxResponder gMessageBox;
 FileDialogResponder gFileDialog;
+ColorDialogResponder gColorDialog;
 PopupMenuResponder gPopupMenu;
 
 QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
@@ -31,6 +32,11 @@ void SetFileDialogResponder(FileDialogResponder responder) {
     gFileDialog = std::move(responder);
 }
 
+void SetColorDialogResponder(ColorDialogResponder responder) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gColorDialog = std::move(responder);
+}
+
 void SetPopupMenuResponder(PopupMenuResponder responder) {
     std::lock_guard<std::mutex> lock(gMutex);
     gPopupMenu = std::move(responder);
@@ -44,6 +50,10 @@ const MessageBoxResponder* CurrentMessageBoxResponder() {
 const FileDialogResponder* CurrentFileDialogResponder() {
     std::lock_guard<std::mutex> lock(gMutex);
     return gFileDialog ? &gFileDialog : nullptr;
+}
+const ColorDialogResponder* CurrentColorDialogResponder() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gColorDialog ? &gColorDialog : nullptr;
 }
 const PopupMenuResponder* CurrentPopupMenuResponder() {
     std::lock_guard<std::mutex> lock(gMutex);

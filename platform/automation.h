@@ -28,6 +28,16 @@ struct FileDialogRequest {
 using FileDialogResponder = std::function<std::optional<std::u16string>(const FileDialogRequest&)>;
 ZP_EXPORT void SetFileDialogResponder(FileDialogResponder responder);
 
+struct ColorDialogRequest {
+    COLORREF initial = 0;  // 0x00BBGGRR
+    bool hasInitial = false;  // CC_RGBINIT: initial is preselected
+    std::vector<COLORREF> customColors;  // the 16 custom colours offered
+};
+// Returns the colour chosen (OK), or nothing for a cancelled dialog. The
+// custom colours come back as they were offered.
+using ColorDialogResponder = std::function<std::optional<COLORREF>(const ColorDialogRequest&)>;
+ZP_EXPORT void SetColorDialogResponder(ColorDialogResponder responder);
+
 struct PopupMenuEntry {
     UINT id = 0;
     UINT flags = 0;  // MF_* flags as appended
@@ -50,6 +60,7 @@ ZP_EXPORT std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& 
 namespace detail {
 const MessageBoxResponder* CurrentMessageBoxResponder();
 const FileDialogResponder* CurrentFileDialogResponder();
+const ColorDialogResponder* CurrentColorDialogResponder();
 ZP_EXPORT const PopupMenuResponder* CurrentPopupMenuResponder();
 }  // namespace detail
 

@@ -1,12 +1,21 @@
 #include "platform/common_dialogs.h"
 
+#include <QColor>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/automation.h"
 #include "platform/error.h"
+#include "platform/qt_bridge.h"
 #include "platform/text.h"
+#include "platform/ui_thread.h"
 
 namespace platform {
 
@@ -30,6 +39,32 @@ std::u16string QtFilter(LPCWSTR filter) {
         if (description.find(u'(') == std::u16string_view::npos) result += u" (" + spaced + u")";
     }
     return result;
+}
+
+constexpr int kCustomColors = 16;
+
+QColor FromColorRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+COLORREF ToColorRef(const QColor& c) {
+    return static_cast<COLORREF>(c.red()) | static_cast<COLORREF>(c.green()) << 8 |
+           static_cast<COLORREF>(c.blue()) << 16;
+}
+
+// Qt's colour dialog; the chosen colour, or nothing when cancelled. UI thread.
+std::optional<COLORREF> RunQtColorDialog(HWND owner, const ColorDialogRequest& request,
+                                         std::vector<COLORREF>* customColors) {
+    // Qt keeps the custom colours for the whole process, so every dialog
+    // starts from the caller's, not from what the last dialog left.
+    for (int i = 0; i < kCustomColors; ++i)
+        QColorDialog::setCustomColor(i, FromColorRef(request.customColors[static_cast<std::size_t>(i)]));
+    QWidget* ownerWidget = WidgetOf(owner);
+    QColorDialog dialog(request.hasInitial ? FromColorRef(request.initial) : QColor(0, 0, 0),
+                        ownerWidget != nullptr ? ownerWidget->window() : nullptr);
+    // A desktop's own colour dialog knows nothing of Qt's custom colours.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    for (int i = 0; i < kCustomColors; ++i)
+        (*customColors)[static_cast<std::size_t>(i)] = ToColorRef(QColorDialog::customColor(i));
+    return ToColorRef(dialog.selectedColor());
 }
 
 }  // namespace
@@ -60,6 +95,30 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) {
         return FALSE;
     }
     lstrcpynW(ofn->lpstrFile, path.c_str(), static_cast<int>(ofn->nMaxFile));
+    return TRUE;
+}
+
+BOOL ChooseColorW(CHOOSECOLORW* cc) {
+    if (cc == nullptr || cc->lStructSize != sizeof(CHOOSECOLORW) || cc->lpCustColors == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ColorDialogRequest request;
+    request.hasInitial = (cc->Flags & CC_RGBINIT) != 0;
+    request.initial = request.hasInitial ? cc->rgbResult & 0x00FFFFFF : 0;
+    request.customColors.assign(cc->lpCustColors, cc->lpCustColors + kCustomColors);
+
+    std::optional<COLORREF> chosen;
+    std::vector<COLORREF> customColors = request.customColors;
+    RunOnUiThread([&] {
+        if (const ColorDialogResponder* responder = detail::CurrentColorDialogResponder())
+            chosen = (*responder)(request);
+        else
+            chosen = RunQtColorDialog(cc->hwndOwner, request, &customColors);
+    });
+    if (!chosen) return FALSE;
+    cc->rgbResult = *chosen & 0x00FFFFFF;
+    std::copy(customColors.begin(), customColors.end(), cc->lpCustColors);
     return TRUE;
 }
 

@@ -1,4 +1,4 @@
-// The open-file common dialog.
+// The open-file and colour common dialogs.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -34,5 +34,32 @@ struct OPENFILENAMEW {
 // full path in lpstrFile; FALSE when cancelled, refused, or when the path does
 // not fit nMaxFile (lpstrFile is then unchanged).
 ZP_EXPORT BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
+
+constexpr DWORD CC_RGBINIT = 0x00000001;
+constexpr DWORD CC_FULLOPEN = 0x00000002;
+constexpr DWORD CC_ANYCOLOR = 0x00000100;
+
+struct CHOOSECOLORW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    COLORREF rgbResult;       // 0x00BBGGRR
+    COLORREF* lpCustColors;   // 16 custom colours, in and out
+    DWORD Flags;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCWSTR lpTemplateName;
+};
+
+// The modal colour dialog (or the automation's answer, platform/automation.h),
+// owned by hwndOwner's window when it has one. With CC_RGBINIT it opens on
+// rgbResult, otherwise on black. The 16 lpCustColors are offered as the
+// custom colours and, after OK, hold the ones the user left there. Returns
+// TRUE with the colour in rgbResult; FALSE when cancelled (rgbResult and
+// lpCustColors untouched). A null cc or lpCustColors, or a wrong
+// lStructSize: FALSE with ERROR_INVALID_PARAMETER. The dialog always shows
+// its full form (CC_FULLOPEN) and offers any colour (CC_ANYCOLOR); hooks and
+// templates are not supported and ignored.
+ZP_EXPORT BOOL ChooseColorW(CHOOSECOLORW* cc);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Test suites never show a real modal: one would wait for a person for ever.
-// Unless a test installs its own responder, a message box, file dialog or
-// dialog fails the running test and is answered at once.
+// Unless a test installs its own responder, a message box, file dialog,
+// colour dialog or dialog fails the running test and is answered at once.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,10 @@ inline void ResetModalResponders() {
     });
     platform::SetFileDialogResponder([](const platform::FileDialogRequest& r) -> std::optional<std::u16string> {
         ADD_FAILURE() << "unexpected file dialog: " << platform::Utf16ToUtf8(r.title);
+        return std::nullopt;
+    });
+    platform::SetColorDialogResponder([](const platform::ColorDialogRequest&) -> std::optional<platform::COLORREF> {
+        ADD_FAILURE() << "unexpected colour dialog";
         return std::nullopt;
     });
     // The layer cancels a dialog its responder leaves open.
