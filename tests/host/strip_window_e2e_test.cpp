@@ -173,3 +173,38 @@ TEST_F(StripWindowE2E, ATimerDuringAnUpdateStartsNoSecondOne) {
     EXPECT_EQ(server_.Hits("/feed"), 1);
     EXPECT_TRUE(Has(lines, "label: Retrieving comic strip RSS Feed...")) << Text(lines);
 }
+
+TEST_F(StripWindowE2E, AProfileAddedInTheSettingsSheetUpdatesAndShowsItsStrip) {
+    // A docklet without profiles; the one added in the sheet becomes current.
+    std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nProfiles=0\nCurrentProfile=-1\n";
+    int code = 0;
+    auto lines = Run("wait-idle 60\n"
+                     "dlg tab RSS Feed Profiles\n"
+                     "dlg click 1015\n"
+                     "dlg text 1011 Loopback comics\n"
+                     "dlg text 1005 " + server_.Url("/feed") + "\n"
+                     "dlg text 1013 http://[^\"]*\\.png\n"
+                     "dlg ok\n"
+                     "dlg print\n"
+                     "dlg ok\n"
+                     "configure\n"
+                     "rightclick 2\n"
+                     "wait-idle 60\n"
+                     "click\n"
+                     "wait-idle 60\n"
+                     "print strip-window\n"
+                     "quit\n",
+                     &code);
+    EXPECT_EQ(code, 0) << Text(lines);
+    EXPECT_TRUE(Has(lines, "ctrl 1010 list enabled=1 checked=0 visible=1 text=Loopback comics")) << Text(lines);
+    EXPECT_TRUE(Has(lines, "menu: 1000 checked Loopback comics")) << "the new profile is current\n" << Text(lines);
+    bool shown = false;
+    for (const auto& l : lines)
+        shown = shown || (l.rfind("strip-window: visible=1 ", 0) == 0 && l.find(" opacity=255") != std::string::npos);
+    EXPECT_TRUE(shown) << Text(lines);
+    EXPECT_EQ(server_.Hits("/feed"), 1) << "one update, from Update Now";
+    EXPECT_EQ(server_.Hits("/strips/mon.png"), 1);
+    std::ifstream ini(dir_ / "dock.ini");
+    const std::string saved((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("A0-RssFeed=" + server_.Url("/feed")), std::string::npos) << saved;
+}
