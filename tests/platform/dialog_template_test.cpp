@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
+#include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -391,7 +395,7 @@ bool IsButtonKind(const ControlTemplate& c, DWORD kind) {
     return c.className == u"Button" && (c.style & BS_TYPEMASK) == kind;
 }
 
-class DockletDialogs : public ::testing::Test {
+class DockletDialogTemplates : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
@@ -400,7 +404,7 @@ protected:
     ResourceScript script_;
 };
 
-TEST_F(DockletDialogs, AboutBoxAndPlaceholder) {
+TEST_F(DockletDialogTemplates, AboutBoxAndPlaceholder) {
     const DialogTemplate* about = DialogOf(script_, 102);
     ASSERT_TRUE(about);
     EXPECT_EQ(Narrow(about->caption), "About Zandelle Docklet v0.1a");
@@ -420,7 +424,7 @@ TEST_F(DockletDialogs, AboutBoxAndPlaceholder) {
     EXPECT_TRUE(placeholder->controls.empty());
 }
 
-TEST_F(DockletDialogs, GeneralPageHasEveryControl) {
+TEST_F(DockletDialogTemplates, GeneralPageHasEveryControl) {
     const DialogTemplate* page = DialogOf(script_, 103);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->style & (WS_CHILD | WS_POPUP | WS_VISIBLE), WS_CHILD);
@@ -471,7 +475,7 @@ TEST_F(DockletDialogs, GeneralPageHasEveryControl) {
     EXPECT_EQ(page->controls.size(), std::size(expected));
 }
 
-TEST_F(DockletDialogs, GeneralPageRadioButtonsFormTwoGroups) {
+TEST_F(DockletDialogTemplates, GeneralPageRadioButtonsFormTwoGroups) {
     const DialogTemplate* page = DialogOf(script_, 103);
     ASSERT_TRUE(page);
     // A group runs from a control with WS_GROUP up to the next one with it.
@@ -489,21 +493,335 @@ TEST_F(DockletDialogs, GeneralPageRadioButtonsFormTwoGroups) {
     EXPECT_EQ(groups, expected);
 }
 
-TEST_F(DockletDialogs, GeneralPageControlsDoNotOverlap) {
-    const DialogTemplate* page = DialogOf(script_, 103);
-    ASSERT_TRUE(page);
-    const QRect inside(7, 7, page->cx - 14, page->cy - 14);
-    auto rectOf = [](const ControlTemplate& c) { return QRect(c.x, c.y, c.cx, c.cy); };
-    for (std::size_t i = 0; i < page->controls.size(); ++i) {
-        const ControlTemplate& a = page->controls[i];
-        EXPECT_TRUE(inside.contains(rectOf(a))) << Narrow(a.text) << " leaves the margins";
-        for (std::size_t j = i + 1; j < page->controls.size(); ++j) {
-            const ControlTemplate& b = page->controls[j];
-            if (!rectOf(a).intersects(rectOf(b))) continue;
-            bool nested = (IsButtonKind(a, BS_GROUPBOX) && rectOf(a).contains(rectOf(b))) ||
-                          (IsButtonKind(b, BS_GROUPBOX) && rectOf(b).contains(rectOf(a)));
-            EXPECT_TRUE(nested) << Narrow(a.text) << " (" << a.id << ") overlaps " << Narrow(b.text) << " (" << b.id
-                                << ")";
+// ---- the settings pages and profile editors ----
+
+constexpr DWORD kPageStyle = DS_SETFONT | DS_FIXEDSYS | WS_CHILD | WS_CAPTION;
+constexpr DWORD kEditorStyle = DS_SETFONT | DS_MODALFRAME | DS_FIXEDSYS | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+TEST_F(DockletDialogTemplates, PagesAndEditorsHaveTheirFrameAndFont) {
+    struct Case {
+        int id;
+        const char* caption;
+        int cx, cy;
+        DWORD style;
+    };
+    const Case cases[] = {
+        {105, "Icon Settings", 385, 193, kPageStyle},
+        {106, "Docklet Font Settings", 385, 193, kPageStyle},
+        {107, "Docklet Font Settings", 385, 193, kPageStyle},
+        {109, "RSS Feed Profiles", 385, 193, kPageStyle},
+        {110, "RSS Feed Profile Settings", 338, 364, kEditorStyle},
+        {111, "GoComics Profile Settings", 338, 291, kEditorStyle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const DialogTemplate* d = DialogOf(script_, c.id);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(Narrow(d->caption), c.caption);
+        EXPECT_EQ(QRect(d->x, d->y, d->cx, d->cy), QRect(0, 0, c.cx, c.cy));
+        EXPECT_EQ(Hex(d->style), Hex(c.style));
+        EXPECT_EQ(d->exStyle, 0u);
+        EXPECT_EQ(Narrow(d->fontName), "MS Shell Dlg");
+        EXPECT_EQ(d->fontPointSize, 8);
+    }
+}
+
+// One control a template must have. Unless a row says otherwise (WS_VISIBLE
+// among `absent`, WS_DISABLED among `present`) a control is shown and enabled.
+struct ExpectedControl {
+    int dialog;
+    int id;
+    const char16_t* className;
+    DWORD kind;  // the button or static type bits
+    const char* text;
+    DWORD present = 0;
+    DWORD absent = 0;
+    int cx = 0, cy = 0;  // a picture's size; 0 for any
+};
+
+constexpr DWORD kPictureStyle = SS_CENTERIMAGE | SS_SUNKEN;
+constexpr DWORD kDropDown = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kUpDown = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+constexpr DWORD kTrackBar = TBS_AUTOTICKS | WS_TABSTOP;
+
+ExpectedControl Label(int dialog, const char* text, int id = -1) { return {dialog, id, u"Static", SS_LEFT, text}; }
+ExpectedControl Group(int dialog, const char* text, int id = -1) { return {dialog, id, u"Button", BS_GROUPBOX, text}; }
+ExpectedControl Push(int dialog, int id, const char* text, DWORD present = 0, DWORD absent = 0) {
+    return {dialog, id, u"Button", BS_PUSHBUTTON, text, WS_TABSTOP | present, absent};
+}
+ExpectedControl Check(int dialog, int id, const char* text) {
+    return {dialog, id, u"Button", BS_AUTOCHECKBOX, text, WS_TABSTOP};
+}
+ExpectedControl TextEdit(int dialog, int id) { return {dialog, id, u"Edit", 0, "", ES_AUTOHSCROLL | WS_TABSTOP}; }
+ExpectedControl HiddenEdit(int dialog, int id) {
+    return {dialog, id, u"Edit", 0, "", ES_AUTOHSCROLL, WS_VISIBLE};
+}
+ExpectedControl NumberEdit(int dialog, int id) { return {dialog, id, u"Edit", 0, "", ES_NUMBER | WS_TABSTOP}; }
+ExpectedControl UpDown(int dialog, int id, bool wraps) {
+    return {dialog, id, u"msctls_updown32", 0, "", kUpDown | (wraps ? UDS_WRAP : 0), wraps ? 0 : UDS_WRAP};
+}
+ExpectedControl DropDown(int dialog, int id, bool sorted) {
+    return {dialog, id, u"ComboBox", 0, "", kDropDown | (sorted ? CBS_SORT : 0), sorted ? 0 : CBS_SORT};
+}
+ExpectedControl Picture(int dialog, int id, int cx, int cy) {
+    return {dialog, id, u"Static", SS_BITMAP, "", kPictureStyle, 0, cx, cy};
+}
+
+// Both profile editors end with the same icon groups and buttons.
+void AddIconGroups(int dialog, std::vector<ExpectedControl>* rows) {
+    rows->insert(rows->end(), {
+                                  Group(dialog, "Background Icon"),
+                                  Picture(dialog, 1022, 64, 64),
+                                  HiddenEdit(dialog, 1004),
+                                  Push(dialog, 1031, "Browse..."),
+                                  Push(dialog, 1034, "Reset"),
+                                  Group(dialog, "Strip menu icon"),
+                                  Picture(dialog, 1027, 22, 22),
+                                  HiddenEdit(dialog, 1006),
+                                  Push(dialog, 1033, "Browse..."),
+                                  Push(dialog, 1039, "Reset"),
+                              });
+}
+
+std::vector<ExpectedControl> ExpectedPageAndEditorControls() {
+    std::vector<ExpectedControl> rows = {
+        Group(105, "Background Icon"),
+        Picture(105, 1022, 64, 64),
+        HiddenEdit(105, 1004),
+        Push(105, 1031, "Browse..."),
+        Push(105, 1034, "Reset"),
+        Group(105, "Strip menu icon"),
+        Picture(105, 1027, 22, 22),
+        HiddenEdit(105, 1006),
+        Push(105, 1033, "Browse..."),
+        Push(105, 1039, "Reset"),
+        Label(105, "Comic strip frame skin:"),
+        DropDown(105, 1084, false),
+        Group(105, "Skin element", 1080),
+        DropDown(105, 1082, false),
+        Picture(105, 1030, 64, 43),
+        HiddenEdit(105, 1009),
+        Push(105, 1037, "Browse...", WS_DISABLED, WS_VISIBLE),
+        Push(105, 1040, "Reset", WS_DISABLED, WS_VISIBLE),
+        Check(105, 1079, "Absolute dimensions"),
+
+        {109, 1010, u"ListBox", 0, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOINTEGRALHEIGHT, LBS_SORT},
+        Push(109, 1015, "Add RSS Feed"),
+        Push(109, 1021, "Add GoComics"),
+        Push(109, 1017, "Edit"),
+        Push(109, 1019, "Delete"),
+        Push(109, 1023, "Back Up"),
+        Push(109, 1026, "Restore"),
+
+        Label(110, "Profile title:"),
+        TextEdit(110, 1011),
+        Label(110, "RSS feed:"),
+        TextEdit(110, 1005),
+        Label(110, "Item element tag:"),
+        TextEdit(110, 1058),
+        Label(110, "Tag number is used if more than one tag is found"),
+        Label(110, "Title element tag:"),
+        TextEdit(110, 1056),
+        Label(110, "Tag number:"),
+        NumberEdit(110, 1025),
+        UpDown(110, 1029, true),
+        Check(110, 1092, "Title in attribute:"),
+        TextEdit(110, 1094),
+        Label(110, "Link element tag:"),
+        TextEdit(110, 1007),
+        Label(110, "Tag number:"),
+        NumberEdit(110, 1036),
+        UpDown(110, 1038, true),
+        Check(110, 1095, "Link in attribute:"),
+        TextEdit(110, 1097),
+        Label(110, "Description element tag:"),
+        TextEdit(110, 1008),
+        Label(110, "Tag number:"),
+        NumberEdit(110, 1041),
+        UpDown(110, 1043, true),
+        Check(110, 1099, "Description in attribute:"),
+        TextEdit(110, 1101),
+        Label(110, "Image Regular Expression:"),
+        TextEdit(110, 1013),
+        Label(110, "Image Name Regular Expression:"),
+        TextEdit(110, 1016),
+
+        Label(111, "Profile Title:"),
+        TextEdit(111, 1011),
+        Label(111, "Image URL pattern:"),
+        TextEdit(111, 1096),
+        Label(111, "Link URL pattern:"),
+        TextEdit(111, 1102),
+        Label(111, "File name pattern:"),
+        TextEdit(111, 1103),
+        Label(111, "Days to retrieve:"),
+        NumberEdit(111, 1098),
+        UpDown(111, 1100, true),
+    };
+    for (int dialog : {110, 111}) {
+        AddIconGroups(dialog, &rows);
+        rows.push_back({dialog, IDOK, u"Button", BS_DEFPUSHBUTTON, "OK", WS_TABSTOP});
+        rows.push_back(Push(dialog, IDCANCEL, "Cancel"));
+    }
+
+    // The two font pages: the same controls under their own numbers.
+    struct FontPageRow {
+        int docklet, strip;  // the numbers on 106 and on 107
+        ExpectedControl (*make)(int dialog, int id);
+    };
+    const FontPageRow fontRows[] = {
+        {-1, -1, [](int d, int) { return Label(d, "Font Face:"); }},
+        {1020, 1062, [](int d, int id) { return DropDown(d, id, true); }},
+        {-1, -1, [](int d, int) { return Label(d, "Font Size:"); }},
+        {1024, 1063, NumberEdit},
+        {1028, 1064, [](int d, int id) { return UpDown(d, id, false); }},
+        {-1, -1, [](int d, int) { return Label(d, "Font color and transparency:"); }},
+        {1018, 1066, [](int d, int id) { return Push(d, id, "&Choose..."); }},
+        {1042, 1067, [](int d, int id) { return ExpectedControl{d, id, u"msctls_trackbar32", 0, "", kTrackBar}; }},
+        {1045, 1068, [](int d, int id) { return Label(d, "XXX%", id); }},
+        {-1, -1, [](int d, int) { return Label(d, "Background color and transparency:"); }},
+        {1004, 1069, [](int d, int id) { return Push(d, id, "&Choose..."); }},
+        {1044, 1070, [](int d, int id) { return ExpectedControl{d, id, u"msctls_trackbar32", 0, "", kTrackBar}; }},
+        {1046, 1071, [](int d, int id) { return Label(d, "XXX%", id); }},
+        {-1, -1, [](int d, int) { return Label(d, "Background settings:"); }},
+        {1057, 1072, [](int d, int id) { return Check(d, id, "Framed background"); }},
+        {1060, 1074, [](int d, int id) { return Check(d, id, "Rounded corners"); }},
+        {-1, -1, [](int d, int) { return Group(d, "Sample text"); }},
+        {1032, 1065, [](int d, int id) { return Picture(d, id, 116, 34); }},
+    };
+    for (const FontPageRow& row : fontRows) {
+        rows.push_back(row.make(106, row.docklet));
+        rows.push_back(row.make(107, row.strip));
+    }
+    return rows;
+}
+
+TEST_F(DockletDialogTemplates, PagesAndEditorsHaveEveryControl) {
+    const std::vector<ExpectedControl> rows = ExpectedPageAndEditorControls();
+    std::map<int, std::set<std::size_t>> matched;  // per dialog, the indexes of controls found
+    for (const ExpectedControl& e : rows) {
+        SCOPED_TRACE(testing::Message() << e.dialog << ": " << e.id << " " << e.text);
+        const DialogTemplate* d = DialogOf(script_, e.dialog);
+        ASSERT_TRUE(d);
+        // Labels share -1, and the same label may appear more than once.
+        const ControlTemplate* found = nullptr;
+        for (std::size_t i = 0; i < d->controls.size() && !found; ++i) {
+            const ControlTemplate& c = d->controls[i];
+            if (c.id == e.id && (e.id != -1 || Narrow(c.text) == e.text) && matched[e.dialog].insert(i).second)
+                found = &c;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(Narrow(found->className), Narrow(e.className));
+        EXPECT_EQ(TypeBits(*found), e.kind);
+        EXPECT_EQ(Narrow(found->text), e.text);
+        const DWORD present = e.present | ((e.absent & WS_VISIBLE) ? 0 : WS_VISIBLE);
+        const DWORD absent = e.absent | ((e.present & WS_DISABLED) ? 0 : WS_DISABLED);
+        EXPECT_EQ(Hex(found->style & present), Hex(present));
+        EXPECT_EQ(Hex(found->style & absent), Hex(0));
+        if (e.cx > 0) {
+            EXPECT_EQ(QSize(found->cx, found->cy), QSize(e.cx, e.cy));
+        }
+    }
+    for (int id : {105, 106, 107, 109, 110, 111}) {
+        const DialogTemplate* d = DialogOf(script_, id);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(matched[id].size(), d->controls.size()) << "dialog " << id << " has controls nobody expects";
+    }
+}
+
+// Auto-buddy takes the control made just before, so each up-down must come
+// straight after the number edit it steps.
+TEST_F(DockletDialogTemplates, EveryUpDownFollowsItsNumberEdit) {
+    const std::set<std::pair<int, int>> expected = {{1024, 1028}, {1063, 1064}, {1025, 1029},
+                                                    {1036, 1038}, {1041, 1043}, {1098, 1100}};
+    std::set<std::pair<int, int>> pairs;
+    for (const DialogTemplate& d : script_.dialogs) {
+        for (std::size_t i = 0; i < d.controls.size(); ++i) {
+            const ControlTemplate& c = d.controls[i];
+            if (c.className != u"msctls_updown32") continue;
+            SCOPED_TRACE(testing::Message() << d.id << ": up-down " << c.id);
+            EXPECT_NE(c.style & UDS_AUTOBUDDY, 0u);
+            ASSERT_GT(i, 0u);
+            const ControlTemplate& buddy = d.controls[i - 1];
+            EXPECT_EQ(Narrow(buddy.className), "Edit");
+            EXPECT_NE(buddy.style & ES_NUMBER, 0u);
+            pairs.insert({buddy.id, c.id});
+        }
+    }
+    EXPECT_EQ(pairs, expected);
+}
+
+// What a person can reach with Tab: buttons other than group boxes and radio
+// buttons (a radio group has one tab stop), edits, lists and track bars.
+TEST_F(DockletDialogTemplates, EveryControlAPersonUsesIsATabStop) {
+    for (const DialogTemplate& d : script_.dialogs) {
+        for (const ControlTemplate& c : d.controls) {
+            const bool interactive =
+                (c.className == u"Button" && !IsButtonKind(c, BS_GROUPBOX) && !IsButtonKind(c, BS_AUTORADIOBUTTON) &&
+                 !IsButtonKind(c, BS_RADIOBUTTON)) ||
+                c.className == u"Edit" || c.className == u"ComboBox" || c.className == u"ListBox" ||
+                c.className == u"msctls_trackbar32";
+            if (interactive) {
+                EXPECT_NE(c.style & WS_TABSTOP, 0u) << d.id << ": " << c.id << " " << Narrow(c.text);
+            }
+        }
+    }
+}
+
+// The rectangle a control shows: a drop-down list's template height is its
+// dropped list's, the box itself is one edit line.
+QRect ShownRect(const ControlTemplate& c) {
+    return QRect(c.x, c.y, c.cx, c.className == u"ComboBox" ? std::min(c.cy, 14) : c.cy);
+}
+
+TEST_F(DockletDialogTemplates, ControlsStayInsideTheMarginsAndDoNotOverlap) {
+    for (const DialogTemplate& d : script_.dialogs) {
+        SCOPED_TRACE(testing::Message() << "dialog " << d.id);
+        const QRect inside(7, 7, d.cx - 14, d.cy - 14);
+        for (std::size_t i = 0; i < d.controls.size(); ++i) {
+            const ControlTemplate& a = d.controls[i];
+            // The About box keeps its own tighter frame: 6 units round the
+            // picture, 5 under OK.
+            if (d.id != 102) {
+                EXPECT_TRUE(inside.contains(ShownRect(a))) << Narrow(a.text) << " (" << a.id << ") leaves the margins";
+            }
+            for (std::size_t j = i + 1; j < d.controls.size(); ++j) {
+                const ControlTemplate& b = d.controls[j];
+                if (!ShownRect(a).intersects(ShownRect(b))) continue;
+                // A hidden control may sit behind what shows in its place.
+                const bool hidden = !(a.style & WS_VISIBLE) || !(b.style & WS_VISIBLE);
+                const bool nested = (IsButtonKind(a, BS_GROUPBOX) && ShownRect(a).contains(ShownRect(b))) ||
+                                    (IsButtonKind(b, BS_GROUPBOX) && ShownRect(b).contains(ShownRect(a)));
+                EXPECT_TRUE(hidden || nested) << Narrow(a.text) << " (" << a.id << ") overlaps " << Narrow(b.text)
+                                              << " (" << b.id << ")";
+            }
+        }
+    }
+}
+
+// Measured with the font the layer lays the dialogs out with: a label wider
+// than its control wraps into a line nobody sees, a button's text is cut.
+TEST_F(DockletDialogTemplates, TextFitsItsControl) {
+    QStyle* style = QApplication::style();
+    const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                          style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    const int buttonMargins = 2 * style->pixelMetric(QStyle::PM_ButtonMargin);
+    for (const DialogTemplate& d : script_.dialogs) {
+        const QFont font = DialogFont(d);
+        const QFontMetrics metrics(font);
+        const BaseUnits units = DialogBaseUnits(font);
+        for (const ControlTemplate& c : d.controls) {
+            if (c.text.empty() || !(c.style & WS_VISIBLE)) continue;
+            int needed = metrics.horizontalAdvance(QString::fromStdU16String(c.text).remove(QLatin1Char('&')));
+            if (c.className == u"Button") {
+                const DWORD kind = c.style & BS_TYPEMASK;
+                if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) needed += buttonMargins;
+                else if (kind != BS_GROUPBOX) needed += indicator;
+            } else if (c.className != u"Static") {
+                continue;
+            }
+            const int width = DialogUnitsToPixels(c.x, c.y, c.cx, c.cy, units).width();
+            EXPECT_LE(needed, width) << d.id << ": " << c.id << " \"" << Narrow(c.text) << "\"";
         }
     }
 }
@@ -514,6 +832,17 @@ TEST(DockletResources, TheCompiledInScriptAndPictureRegister) {
     EXPECT_EQ(CaptionOf(module, 102), "About Zandelle Docklet v0.1a");
     EXPECT_EQ(CaptionOf(module, 103), "General Settings");
     EXPECT_EQ(LoadBitmapResource(module, 1002).size(), QSize(96, 96));
+
+    // The compiled-in copy is the script in the source tree, every template of it.
+    ResourceScript source;
+    ASSERT_TRUE(ParseResourceScript(ReadDockletScript(), &source, nullptr));
+    for (const DialogTemplate& d : source.dialogs) {
+        SCOPED_TRACE(d.id);
+        std::optional<DialogTemplate> compiled = FindDialogTemplate(module, d.id);
+        ASSERT_TRUE(compiled);
+        EXPECT_EQ(Narrow(compiled->caption), Narrow(d.caption));
+        EXPECT_EQ(compiled->controls.size(), d.controls.size());
+    }
 }
 
 }  // namespace
