@@ -38,7 +38,7 @@ INT_PTR HandleConfigPage(const CONFIG_PAGE& page, HWND hwnd, UINT uMsg, WPARAM w
             return TRUE;
         case PSN_KILLACTIVE:
             if (lpAction->lpDocklet != nullptr && page.pfnStore != nullptr) page.pfnStore(hwnd, lpAction->lpDocklet);
-            lpAction->iAction = CONFIG_STORED;
+            if (page.bLeaveStores) lpAction->iAction = CONFIG_STORED;
             SetWindowLongW(hwnd, DWL_MSGRESULT, FALSE);
             return TRUE;
         case PSN_RESET:
@@ -54,23 +54,5 @@ INT_PTR HandleConfigPage(const CONFIG_PAGE& page, HWND hwnd, UINT uMsg, WPARAM w
     }
 }
 
-// Pages whose controls are still to come: they follow the protocol and
-// leave the working copy as it is.
-INT_PTR IconsPageProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    static const CONFIG_PAGE page{nullptr, nullptr, nullptr};
-    return HandleConfigPage(page, hwnd, uMsg, wParam, lParam);
-}
-INT_PTR DockletFontPageProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    static const CONFIG_PAGE page{nullptr, nullptr, nullptr};
-    return HandleConfigPage(page, hwnd, uMsg, wParam, lParam);
-}
-INT_PTR StripFontPageProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    static const CONFIG_PAGE page{nullptr, nullptr, nullptr};
-    return HandleConfigPage(page, hwnd, uMsg, wParam, lParam);
-}
-INT_PTR ProfilesPageProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    static const CONFIG_PAGE page{nullptr, nullptr, nullptr};
-    return HandleConfigPage(page, hwnd, uMsg, wParam, lParam);
-}
 
 }  // namespace zandelle

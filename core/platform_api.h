@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/fonts.h"
 #include "platform/gdiplus.h"
 #include "platform/http.h"
 #include "platform/ini.h"
