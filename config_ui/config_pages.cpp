@@ -54,5 +54,4 @@ INT_PTR HandleConfigPage(const CONFIG_PAGE& page, HWND hwnd, UINT uMsg, WPARAM w
     }
 }
 
-
 }  // namespace zandelle

@@ -364,15 +364,13 @@ public:
                 at = 0;
                 while (at < count && Folded(combo_->itemText(at)).compare(Folded(text)) <= 0) ++at;
             }
-            combo_->insertItem(at, text);
-            Selected();
+            Insert(at, text);
             return at;
         }
         case CB_INSERTSTRING: {
             if (index > count) return CB_ERR;
             const int at = index < 0 ? count : index;
-            combo_->insertItem(at, Q(TextOf(lParam)));
-            Selected();
+            Insert(at, Q(TextOf(lParam)));
             return at;
         }
         case CB_DELETESTRING:
@@ -432,6 +430,14 @@ private:
     }
     // A drop-down list's window text is its selected entry.
     void Selected() { StoreWindowText(hwnd_, StateText()); }
+    // Qt selects the first entry put into an empty box; a Windows list has
+    // no selection until one is made.
+    void Insert(int at, const QString& text) {
+        const bool none = combo_->currentIndex() < 0;
+        combo_->insertItem(at, text);
+        if (none) combo_->setCurrentIndex(-1);
+        Selected();
+    }
     void OnChosen(int index) {
         combo_->setCurrentIndex(index);
         Selected();
@@ -494,8 +500,9 @@ public:
             return list_->currentRow() < 0 ? LB_ERR : list_->currentRow();
         case LB_SETCURSEL:
             if (index < 0 || index >= count) {
+                // Clearing the selection answers LB_ERR too, as on Windows.
                 list_->setCurrentRow(-1);
-                return index == -1 ? 0 : LB_ERR;
+                return LB_ERR;
             }
             list_->setCurrentRow(index);
             return index;
@@ -615,6 +622,15 @@ public:
         }
     }
     UserAction Click() override { return Spin(1); }
+    // As the arrows would get there: the buddy shows the position and the
+    // dialog hears of it.
+    UserAction Select(int position) override {
+        if (position < std::min(lower_, upper_) || position > std::max(lower_, upper_)) return UserAction::OutOfRange;
+        SetPosition(position);
+        SendMessageW(parent_, WM_VSCROLL, MAKEWPARAM(TB_THUMBPOSITION, static_cast<WORD>(pos_)),
+                     reinterpret_cast<LPARAM>(hwnd_));
+        return UserAction::Done;
+    }
     UserAction Spin(int steps) override {
         for (int i = 0; i < std::abs(steps); ++i) Step(steps > 0 ? 1 : -1);
         return UserAction::Done;

@@ -217,7 +217,8 @@ INT_PTR InitDialog(HWND hwnd, LPARAM param) {
     HWND focus = nullptr;
     for (HWND child : ChildWindows(hwnd)) {
         const DWORD style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
-        if ((style & WS_TABSTOP) && IsWindowVisible(child) && IsWindowEnabled(child)) {
+        // The dialog is not shown yet: the control's own style says whether it will be.
+        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && IsWindowEnabled(child)) {
             focus = child;
             break;
         }

@@ -106,8 +106,12 @@ UserAction Activate(Sheet& sheet, int index, bool leaveCurrent) {
         if (sheet.current >= 0) ShowTab(sheet, sheet.current);
         return UserAction::NotApplicable;
     }
+    // Only the current page shows, so nobody acts on the controls of another.
+    if (sheet.current >= 0 && sheet.current != index)
+        ShowWindow(sheet.pages[static_cast<std::size_t>(sheet.current)].hwnd, SW_HIDE);
     sheet.current = index;
     Notify(sheet, page, PSN_SETACTIVE);
+    ShowWindow(page.hwnd, SW_SHOW);
     ShowTab(sheet, index);
     return UserAction::Done;
 }

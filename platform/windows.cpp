@@ -418,8 +418,12 @@ BOOL ShowWindow(HWND hwnd, int nCmdShow) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
-    std::shared_ptr<Window> w = Find(hwnd);
-    return w && w->visible ? TRUE : FALSE;
+    // A child shows only while every window it sits in shows.
+    for (std::shared_ptr<Window> w = Find(hwnd); w; w = Find(w->parent)) {
+        if (!w->visible) return FALSE;
+        if (!(w->style & WS_CHILD)) return TRUE;
+    }
+    return FALSE;
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT uFlags) {

@@ -116,6 +116,7 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 // Returns whether the window was visible.
 ZP_EXPORT BOOL ShowWindow(HWND hwnd, int nCmdShow);
+// A child window counts as visible only while its parents are.
 ZP_EXPORT BOOL IsWindowVisible(HWND hwnd);
 // CW_USEDEFAULT for a position or size means 0. hWndInsertAfter is ignored.
 ZP_EXPORT BOOL SetWindowPos(HWND hwnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags);
