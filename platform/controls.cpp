@@ -310,7 +310,11 @@ public:
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_SETTEXT) {
             const QString text = Q(TextOf(lParam));
-            if (edit_->text() != text) edit_->setText(text);
+            if (edit_->text() != text) {
+                edit_->setText(text);
+                // A set text shows from its beginning, as a Windows edit does.
+                edit_->setCursorPosition(0);
+            }
             return TRUE;
         }
         if (msg == EM_LIMITTEXT) {

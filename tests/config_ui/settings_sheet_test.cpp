@@ -14,6 +14,7 @@
 #include "core/profiles.h"
 #include "core/settings_store.h"
 #include "platform/dialog_automation.h"
+#include "platform/qt_bridge.h"
 #include "presentation/docklet_display.h"
 #include "resources/docklet_resources.h"
 #include "tests/support/modal_guard.h"
@@ -294,6 +295,26 @@ TEST_F(SettingsSheet, WithoutACurrentProfileOkUsesTheInstanceIcons) {
         EXPECT_EQ(gImageFiles[0], Utf16ToUtf8(lpData_->szBackgroundImage));
     }
     EXPECT_EQ(lpData_->hbmpIconMenu, hbmpBefore) << "an unchanged menu icon keeps its bitmap";
+
+    // Another menu icon chosen on the Icons and Images page (Reset to the
+    // images folder's "menu.png") makes a new bitmap.
+    StringCchCopyW(lpData_->szIconMenu, 270, lpData_->szBackgroundImage);
+    DeleteObject(lpData_->hbmpIconMenu);
+    lpData_->hbmpIconMenu = LoadMenuIconBitmap(lpData_->szIconMenu);
+    Configure([&](HWND sheet) {
+        UserSelectTabText(sheet, u"Icons & Images");
+        EXPECT_EQ(UserClick(Item(sheet, 1039)), UserAction::Done);
+        UserPressOk(sheet);
+    });
+    ASSERT_NE(lpData_->hbmpIconMenu, nullptr);
+    // Compared by picture: a freed handle's address may come back.
+    HBITMAP hbmpExpected = LoadMenuIconBitmap(lpData_->szIconMenu);
+    ASSERT_NE(hbmpExpected, nullptr);
+    HBITMAP hbmpOther = LoadMenuIconBitmap(lpData_->szBackgroundImage);
+    ASSERT_NE(*PixelsOfBitmapHandle(hbmpExpected), *PixelsOfBitmapHandle(hbmpOther)) << "the two icons differ";
+    DeleteObject(hbmpOther);
+    EXPECT_EQ(*PixelsOfBitmapHandle(lpData_->hbmpIconMenu), *PixelsOfBitmapHandle(hbmpExpected));
+    DeleteObject(hbmpExpected);
 }
 
 TEST_F(SettingsSheet, TwoInstancesKeepTheirOwnSheets) {
