@@ -376,11 +376,13 @@ void Clear() {
     gNotifySenders.clear();
 }
 
-// The controls dialog, handed to `act` once its WM_INITDIALOG has been heard.
+// The controls dialog, handed to `act` once its WM_INITDIALOG has been heard,
+// and cancelled afterwards.
 INT_PTR WithControls(const std::function<void(HWND)>& act) {
     return RunDialog([&](HWND dlg) {
         Clear();
         act(dlg);
+        EXPECT_EQ(UserPressCancel(dlg), UserAction::Done);
     });
 }
 
@@ -1157,6 +1159,7 @@ TEST_F(SheetPages, TheCallbackSeesTheFrameTemplateAndMayTakeTheHelpButtonAway) {
         RunSheet([&](HWND sheet) {
             EXPECT_EQ((static_cast<DWORD>(GetWindowLongW(sheet, GWL_STYLE)) & DS_CONTEXTHELP) != 0, !c.clear);
             EXPECT_EQ(WidgetOf(sheet)->windowFlags().testFlag(Qt::WindowContextHelpButtonHint), !c.clear);
+            UserPressCancel(sheet);
         });
         EXPECT_EQ(gSheetSeen.precreateWindow, nullptr);
         EXPECT_EQ(gSheetSeen.firstWords, (std::vector<WORD>{1, 0xFFFF}));
