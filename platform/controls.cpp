@@ -377,11 +377,16 @@ public:
             Insert(at, Q(TextOf(lParam)));
             return at;
         }
-        case CB_DELETESTRING:
+        case CB_DELETESTRING: {
             if (index < 0 || index >= count) return CB_ERR;
+            // Deleting the selected entry leaves none selected; Qt would
+            // pick a neighbour.
+            const bool selected = combo_->currentIndex() == index;
             combo_->removeItem(index);
+            if (selected) combo_->setCurrentIndex(-1);
             Selected();
             return combo_->count();
+        }
         case CB_RESETCONTENT:
             combo_->clear();
             Selected();
