@@ -1,18 +1,24 @@
 #include "host/dock.h"
 
-#include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QWidget>
+#include <QMouseEvent>
+#include <QScreen>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 
+#include "host/dock_ini.h"
+#include "host/dock_window.h"
 #include "host/icon_widget.h"
 #include "platform/qt_bridge.h"
 #include "platform/error.h"
@@ -33,15 +39,6 @@ bool Resolve(void* handle, const char* name, Fn* out, std::string* missing) {
     return *out != nullptr;
 }
 
-std::string ExecutableFolder() {
-    char path[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-    if (n <= 0) return "./";
-    path[n] = 0;
-    std::string s(path);
-    return s.substr(0, s.rfind('/') + 1);
-}
-
 // Every message of a docklet's window goes to the docklet, as the dock does
 // for its timers and anything else the docklet sets up on it.
 LRESULT DockIconProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -54,7 +51,52 @@ LRESULT DockIconProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 constexpr const char16_t* kIconClass = u"ZandelleDockIcon";
 
+// Enough of the window on a screen that the user can take hold of it.
+constexpr int kGrabbable = 32;
+
+bool OnSomeScreen(const QRect& window) {
+    const int needW = std::min(kGrabbable, window.width()), needH = std::min(kGrabbable, window.height());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = screen->geometry().intersected(window);
+        if (seen.width() >= needW && seen.height() >= needH) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string ProgramFolder() {
+    char path[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+    if (n <= 0) return "./";
+    path[n] = 0;
+    std::string s(path);
+    return s.substr(0, s.rfind('/') + 1);
+}
+
+std::string DefaultDockletPath() { return ProgramFolder() + "docklets/zandelle/libzandelle_docklet.so"; }
+
+std::string DescribeDocklet(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return "not found (" + path + ")";
+    char name[256] = {}, author[256] = {}, notes[2048] = {};
+    int version = 0;
+    if (auto info = reinterpret_cast<PFN_OnGetInformation>(dlsym(handle, "OnGetInformation")))
+        info(name, author, &version, notes);
+    dlclose(handle);
+    // The library's version is in the name of the file behind its link
+    // ("libzandelle_docklet.so.0.1.0.1"), as a version resource is in a DLL.
+    std::string file = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        file = real;
+        std::free(real);
+    }
+    file = file.substr(file.rfind('/') + 1);
+    std::string text = name[0] != 0 ? std::string(name) : file;
+    const std::size_t so = file.find(".so.");
+    if (so != std::string::npos && so + 4 < file.size()) text += " " + file.substr(so + 4);
+    return text;
+}
 
 std::string Quoted(const std::string& s) {
     std::string out = "\"";
@@ -133,8 +175,8 @@ void Dock::Repaint(DockletIcon* icon) {
 
 bool Dock::Start(const DockOptions& options, std::string* error) {
     options_ = options;
-    root_ = ExecutableFolder();
-    if (options_.dockletPath.empty()) options_.dockletPath = root_ + "docklets/zandelle/libzandelle_docklet.so";
+    root_ = ProgramFolder();
+    if (options_.dockletPath.empty()) options_.dockletPath = DefaultDockletPath();
     if (!lib_.Load(options_.dockletPath, error)) return false;
 
     WNDCLASSEXW wc{};
@@ -146,14 +188,11 @@ bool Dock::Start(const DockOptions& options, std::string* error) {
         return false;
     }
 
-    window_ = new QWidget;
-    window_->setWindowTitle(QStringLiteral("Zandelle Dock"));
-    // The dock's own menu, on its background (an icon's right click belongs
-    // to its docklet).
-    auto* quit = new QAction(QStringLiteral("Quit"), window_);
-    QObject::connect(quit, &QAction::triggered, [] { QCoreApplication::exit(0); });
-    window_->addAction(quit);
-    window_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // A script's run is answered by the script alone; nobody would be there
+    // to answer the dock's menu.
+    window_ = new DockWindow(!options_.script.has_value());
+    const DockPlacement placement = ReadDockPlacement(options_.iniFile);
+    window_->SetStayOnTop(placement.stayOnTop);
     auto* layout = new QHBoxLayout(window_);
     layout->setContentsMargins(8, 8, 8, 8);
 
@@ -174,7 +213,9 @@ bool Dock::Start(const DockOptions& options, std::string* error) {
         DockletIcon* raw = icon.get();
         icons_.push_back(std::move(icon));
 
-        const bool asNew = options_.newDocklet;
+        // A group the file does not hold yet is a new docklet, with the
+        // built-in settings rather than the file's defaults for missing keys.
+        const bool asNew = options_.newDocklet || !IniHasSection(options_.iniFile, group);
         raw->instance = lib_.OnCreate(raw->hwnd, static_cast<HINSTANCE>(lib_.handle),
                                       asNew ? nullptr : options_.iniFile.c_str(), asNew ? nullptr : group.c_str());
         if (raw->instance == nullptr) {
@@ -182,8 +223,40 @@ bool Dock::Start(const DockOptions& options, std::string* error) {
             return false;
         }
     }
+    PlaceWindow(placement.x, placement.y);
     window_->show();
     return true;
+}
+
+void Dock::PlaceWindow(const std::optional<int>& x, const std::optional<int>& y) {
+    window_->adjustSize();
+    const QSize size = window_->size();
+    if (x && y && OnSomeScreen(QRect(QPoint(*x, *y), size))) {
+        window_->move(*x, *y);
+        return;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        window_->move(free.center().x() - size.width() / 2, free.bottom() + 1 - size.height() - 8);
+    }
+}
+
+void Dock::DragBy(int dx, int dy) {
+    if (window_ == nullptr) return;
+    QWidget* target = icons_.empty() || icons_.front()->widget == nullptr ? static_cast<QWidget*>(window_)
+                                                                          : icons_.front()->widget;
+    const QPoint from = target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2));
+    const QPoint to = from + QPoint(dx, dy);
+    // Local positions are taken as each event comes, as the window system
+    // gives them: the window has moved under the pointer by the release.
+    auto send = [target](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(target->mapFromGlobal(global)), QPointF(global), button, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 void Dock::Save(DockletIcon* icon, const std::string& iniFile, const std::string& group) {
@@ -199,6 +272,10 @@ void Dock::Stop(bool save) {
         if (icon->instance == nullptr) continue;
         if (save) Save(icon.get(), options_.iniFile, icon->group);
     }
+    // After the docklets' groups, so a new file begins with the first docklet.
+    if (save && window_ != nullptr &&
+        !WriteDockPlacement(options_.iniFile, window_->x(), window_->y(), window_->StayOnTop()))
+        std::cerr << "zandelle-dock: cannot save the dock's place into " << options_.iniFile << "\n";
     for (auto& icon : icons_) {
         if (icon->instance != nullptr) lib_.OnDestroy(icon->instance, icon->hwnd);
         icon->instance = nullptr;

@@ -13,8 +13,11 @@
 #include "core/dock_abi.h"
 #include "platform/wintypes.h"
 
+class DockWindow;
 class IconWidget;
-class QWidget;
+
+// The dock's version, the project's (set by the build).
+constexpr const char* kDockVersion = ZANDELLE_VERSION;
 
 struct DockletLibrary {
     void* handle = nullptr;
@@ -67,7 +70,8 @@ public:
     // Creates the dock window and one instance per group. False when the
     // docklet could not be loaded or an instance not created.
     bool Start(const DockOptions& options, std::string* error);
-    // Saves (if asked) and destroys every instance, then closes the window.
+    // Saves (if asked) every instance and the dock's own group, destroys
+    // the instances, then closes the window.
     void Stop(bool save);
     bool Stopped() const { return stopped_; }
 
@@ -76,6 +80,10 @@ public:
     const std::vector<std::unique_ptr<DockletIcon>>& Icons() const { return icons_; }
     const DockletLibrary& Library() const { return lib_; }
     const DockOptions& Options() const { return options_; }
+    DockWindow* Window() const { return window_; }
+    // Drags the dock by DX, DY as a person would: a left press on the first
+    // icon, a move and the release, through the mouse's own handlers.
+    void DragBy(int dx, int dy);
 
     // "<root>/": the folder of the dock program, and the docklet's folder
     // relative to it.
@@ -96,13 +104,26 @@ public:
     void Save(DockletIcon* icon, const std::string& iniFile, const std::string& group);
 
 private:
+    // Where the window goes: where it was left, unless that is off every
+    // screen now; else the middle of the primary screen's bottom edge.
+    void PlaceWindow(const std::optional<int>& x, const std::optional<int>& y);
+
     DockOptions options_;
     DockletLibrary lib_;
     std::string root_;
     std::vector<std::unique_ptr<DockletIcon>> icons_;
-    QWidget* window_ = nullptr;
+    DockWindow* window_ = nullptr;
     std::mutex printMutex_;
     bool stopped_ = false;
 };
 
 std::string Quoted(const std::string& s);
+
+// "<root>/": the folder of the running program (a link to it resolved).
+std::string ProgramFolder();
+// docklets/zandelle/libzandelle_docklet.so in that folder.
+std::string DefaultDockletPath();
+// What the dock says of a docklet library: the name the docklet gives and
+// the version its file carries ("Zandelle Docklet 0.1.0.1", from
+// libzandelle_docklet.so.0.1.0.1 behind the link), or "not found (PATH)".
+std::string DescribeDocklet(const std::string& path);

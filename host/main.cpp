@@ -14,33 +14,48 @@
 #include <unistd.h>
 
 #include "host/dock.h"
+#include "host/dock_ini.h"
 #include "host/script.h"
 #include "platform/shell.h"
 #include "platform/ui_thread.h"
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0.1";
-
 const char* kUsage =
     "Usage: zandelle-dock [OPTION]...\n"
     "A small dock that shows the Zandelle docklet: a daily comic strip on your desktop.\n"
     "\n"
     "  --ini FILE       the dock's settings file\n"
-    "                   (default: $XDG_CONFIG_HOME/zandelle-dock/dock.ini)\n"
+    "                   (default: $XDG_CONFIG_HOME/zandelle-dock/dock.ini,\n"
+    "                   that is ~/.config/zandelle-dock/dock.ini)\n"
     "  --group NAME     one docklet instance with the settings of group NAME;\n"
-    "                   repeat for more instances (default: Docklet1)\n"
+    "                   repeat for more instances (default: Docklet1); a group\n"
+    "                   the file does not hold yet starts with built-in settings\n"
     "  --new            create the docklets as new ones, with built-in settings\n"
     "  --docklet LIB    the docklet library to load\n"
     "                   (default: docklets/zandelle/libzandelle_docklet.so next to the dock)\n"
     "  --offscreen      run without a display\n"
     "  --trace          print one line for every host function the docklet calls\n"
     "  --no-launch      print 'open: URL' instead of opening links\n"
-    "  --script FILE    run the automation commands in FILE ('-' for standard input)\n"
+    "  --script FILE    run the automation commands in FILE ('-' for standard input);\n"
+    "                   the commands are listed in README.md, section Automation\n"
     "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
+    "  --version        show the versions of the dock and its docklet, and exit\n"
+    "                   (after --docklet LIB: of that docklet)\n"
     "\n"
-    "Quitting (closing the dock window, Ctrl-C, SIGTERM) saves every docklet's settings.\n";
+    "Drag the dock with the left button to move it. A click, double click, long\n"
+    "press or right click on an icon goes to its docklet; Ctrl + right click opens\n"
+    "the dock's own menu: Stay on top, About zandelle-dock, Quit.\n"
+    "\n"
+    "Settings: each docklet keeps its settings in its group of the INI file, the\n"
+    "dock its place and Stay on top in group [Dock]. Quitting (the menu's Quit,\n"
+    "closing the dock window, Ctrl-C, SIGTERM) saves them all.\n"
+    "\n"
+    "Under Wayland the dock runs on XWayland (QT_QPA_PLATFORM=xcb) when DISPLAY is\n"
+    "set, to place its windows itself; set QT_QPA_PLATFORM to choose otherwise.\n"
+    "\n"
+    "Exit status: 0 when all went well; 1 when the docklet could not be loaded or\n"
+    "started, or a script command failed; 2 for a bad command line.\n";
 
 std::string DefaultIni() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -48,6 +63,18 @@ std::string DefaultIni() {
     if (xdg != nullptr && xdg[0] == '/') base = xdg;
     else base = std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") + "/.config";
     return base + "/zandelle-dock/dock.ini";
+}
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != 0;
+}
+
+// Wayland lets no program say where its windows go, and the dock places its
+// own window and the strip window; XWayland lets it. The user's own choice
+// of platform stands.
+void AskForXWayland() {
+    if (Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM") && Set("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
 int gSignalPipe[2] = {-1, -1};
@@ -74,12 +101,17 @@ int ParseArguments(int argc, char** argv, DockOptions* options) {
             std::cout << kUsage;
             return 0;
         } else if (arg == "--version") {
-            std::cout << "zandelle-dock " << kVersion << "\n";
+            const std::string docklet = options->dockletPath.empty() ? DefaultDockletPath() : options->dockletPath;
+            std::cout << "zandelle-dock " << kDockVersion << "\n" << "docklet: " << DescribeDocklet(docklet) << "\n";
             return 0;
         } else if (arg == "--ini") {
             if (!value(&options->iniFile)) return 2;
         } else if (arg == "--group") {
             if (!value(&v)) return 2;
+            if (SameGroup(v, kDockGroup)) {
+                std::cerr << "zandelle-dock: group " << v << " holds the dock's own settings; choose another name\n";
+                return 2;
+            }
             options->groups.push_back(v);
         } else if (arg == "--new") {
             options->newDocklet = true;
@@ -111,6 +143,7 @@ int main(int argc, char** argv) {
     if (int code = ParseArguments(argc, argv, &options); code >= 0) return code;
 
     if (options.offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else AskForXWayland();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("zandelle-dock"));
     app.setQuitOnLastWindowClosed(false);

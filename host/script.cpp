@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "host/dock.h"
+#include "host/dock_window.h"
 #include "platform/automation.h"
 #include "platform/common_dialogs.h"
 #include "platform/dialog_automation.h"
@@ -598,6 +600,11 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
         if (!needArgs(1)) return true;
         if (words[1] == "label") {
             dock.Print("label: " + icon->label);
+        } else if (words[1] == "dock") {
+            const DockWindow* window = dock.Window();
+            dock.Print("dock: x=" + std::to_string(window->x()) + " y=" + std::to_string(window->y()) +
+                       " w=" + std::to_string(window->width()) + " h=" + std::to_string(window->height()) +
+                       " stay-on-top=" + (window->StayOnTop() ? "1" : "0"));
         } else if (words[1] == "strip-window") {
             HWND strip = StripWindowOf(icon);
             if (strip == nullptr) {
@@ -633,6 +640,10 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
             }
         } else if (words[1] == "overlay") {
             picture = icon->overlay;
+        } else if (words[1] == "dock") {
+            // The window as it is shown: panel, icons, overlays and labels,
+            // transparent around the panel.
+            picture = dock.Window()->grab().toImage();
         } else if (words[1] == "icon") {
             picture = QImage(256, 256, QImage::Format_ARGB32_Premultiplied);
             picture.fill(Qt::transparent);
@@ -671,6 +682,26 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
         RECT rc{};
         GetWindowRect(strip, &rc);
         dock.Print(cmd + ": x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top));
+    } else if (cmd == "drag-dock") {
+        long long dx = 0, dy = 0;
+        // Beyond any desktop's size, and far from overflowing a coordinate.
+        constexpr long long kFar = 1000000;
+        if (words.size() != 3 || !ParseInt(words[1], &dx) || !ParseInt(words[2], &dy) || std::llabs(dx) > kFar ||
+            std::llabs(dy) > kFar) {
+            Fail("drag-dock: expected DX DY");
+            return true;
+        }
+        dock.DragBy(static_cast<int>(dx), static_cast<int>(dy));
+        dock.Print("drag-dock: x=" + std::to_string(dock.Window()->x()) + " y=" + std::to_string(dock.Window()->y()));
+    } else if (cmd == "dockmenu") {
+        // What the dock menu's entry does; the menu itself is not shown under
+        // a script.
+        if (words.size() != 3 || words[1] != "stay-on-top" || (words[2] != "0" && words[2] != "1")) {
+            Fail("dockmenu: expected stay-on-top 0|1");
+            return true;
+        }
+        dock.Window()->SetStayOnTop(words[2] == "1");
+        dock.Print("dockmenu: stay-on-top " + words[2]);
     } else if (cmd == "quit" || cmd == "quit-nosave") {
         dock.Print(cmd == "quit" ? "quit: saved" : "quit-nosave: done");
         Finish(cmd == "quit");

@@ -1,72 +1,18 @@
 // The real dock program, driven by its automation script on the offscreen
 // platform.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "tests/support/loopback_only.h"
+#include "tests/host/dock_program.h"
 
 namespace fs = std::filesystem;
+using hosttest::DockRun;
 
 namespace {
 
-struct DockRun {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-
-    bool Has(const std::string& line) const {
-        for (const auto& l : lines)
-            if (l == line) return true;
-        return false;
-    }
-    std::string Text() const {
-        std::string s;
-        for (const auto& l : lines) s += l + "\n";
-        return s;
-    }
-};
-
-class Dock : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ConfineToLoopback();  // inherited by the dock program
-        dir_ = fs::temp_directory_path() / ("zandelle-e2e-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the dock with the script on standard input; stdout is kept.
-    DockRun RunDock(const std::string& args, const std::string& script) {
-        const fs::path scriptFile = dir_ / "script.txt";
-        std::ofstream(scriptFile) << script;
-        const std::string command = "XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' '" ZANDELLE_DOCK
-                                    "' --offscreen " + args + " --script - < '" + scriptFile.string() +
-                                    "' 2>'" + (dir_ / "stderr.txt").string() + "'";
-        DockRun run;
-        FILE* out = popen(command.c_str(), "r");
-        if (out == nullptr) return run;
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-        int status = pclose(out);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-        return run;
-    }
-
-    fs::path dir_;
-};
+class Dock : public hosttest::DockProgram {};
 
 }  // namespace
 
@@ -122,6 +68,8 @@ TEST_F(Dock, FailingCommandsPrintAnErrorAndTheExitCodeSaysSo) {
         {"an instance that does not exist", "[3] click\n"},
         {"a bad number", "export x\n"},
         {"a bad answer", "answer maybe\n"},
+        {"a drag of the dock without both distances", "drag-dock 10\n"},
+        {"a dock menu entry that does not exist", "dockmenu stay-on-top 2\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -209,15 +157,29 @@ TEST_F(Dock, TerminationSavesTheSettings) {
     std::ifstream in(ini);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.rfind("[Docklet1]\nTitle=Zandelle\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n[Dock]\nX="), std::string::npos) << "the dock's place too\n" << text;
 }
 
 TEST_F(Dock, HelpAndVersion) {
     DockRun help = RunDock("--help", "");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.Text().find("--script FILE"), std::string::npos);
-    DockRun version = RunDock("--version", "");
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.lines.at(0), "zandelle-dock 0.1.0.1");
+    struct Row {
+        const char* args;
+        const char* dockletLine;
+    } rows[] = {
+        // The version comes from the file behind the library's link.
+        {"--version", "docklet: Zandelle Docklet 0.1.0.1"},
+        {"--docklet /nonexistent/libnothing.so --version", "docklet: not found (/nonexistent/libnothing.so)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args);
+        DockRun version = RunDock(row.args, "");
+        EXPECT_EQ(version.exitCode, 0);
+        ASSERT_EQ(version.lines.size(), 2u) << version.Text();
+        EXPECT_EQ(version.lines[0], "zandelle-dock 0.1.0.1");
+        EXPECT_EQ(version.lines[1], row.dockletLine);
+    }
 }
 
 TEST_F(Dock, MissingDockletLibraryFailsCleanly) {

@@ -208,3 +208,24 @@ TEST_F(StripWindowE2E, AProfileAddedInTheSettingsSheetUpdatesAndShowsItsStrip) {
     const std::string saved((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("A0-RssFeed=" + server_.Url("/feed")), std::string::npos) << saved;
 }
+
+TEST_F(StripWindowE2E, APressThatDragsTheDockIsNoClickButAShakyOneIs) {
+    int code = 0;
+    auto lines = Run("wait-idle 60\n"
+                     "drag-dock 40 0\n"
+                     "wait-idle 60\n"
+                     "print strip-window\n"
+                     // Within the drag distance: the docklet's click.
+                     "drag-dock 3 0\n"
+                     "wait-idle 60\n"
+                     "print strip-window\n"
+                     "quit-nosave\n",
+                     &code);
+    EXPECT_EQ(code, 0) << Text(lines);
+    std::vector<std::string> windows;
+    for (const auto& l : lines)
+        if (l.rfind("strip-window: ", 0) == 0) windows.push_back(l);
+    ASSERT_EQ(windows.size(), 2u) << Text(lines);
+    EXPECT_EQ(windows[0], "strip-window: none");
+    EXPECT_EQ(windows[1].rfind("strip-window: visible=1 ", 0), 0u) << Text(lines);
+}
