@@ -307,6 +307,7 @@ public:
     static std::unique_ptr<IniFile> Parse(std::string_view bytes);
 
     const std::u16string* Find(std::u16string_view section, std::u16string_view key) const;
+    bool HasSection(std::u16string_view section) const { return index_.count(Fold(Trim(section))) != 0; }
     void Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
     // The deletions return false when there was nothing to delete.
     bool DeleteKey(std::u16string_view section, std::u16string_view key);
@@ -779,6 +780,20 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
     DWORD n = CopyOut(fallback, lpReturnedString, nSize);
     SetLastError(error);
     return n;
+}
+
+BOOL ProfileSectionExists(LPCWSTR lpAppName, LPCWSTR lpFileName) {
+    if (lpAppName == nullptr || lpFileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string path = Utf16ToUtf8(WideView(lpFileName));
+    Cache& cache = TheCache();
+    DWORD error = ERROR_FILE_NOT_FOUND;
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    IniFile* file = Load(cache, path, error);
+    SetLastError(file != nullptr ? ERROR_SUCCESS : error);
+    return file != nullptr && file->HasSection(WideView(lpAppName)) ? TRUE : FALSE;
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {

@@ -82,6 +82,12 @@ namespace platform {
 ZP_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                          LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 
+// Whether the file has a section of that name (compared as the functions
+// above compare it: blanks around it dropped, without regard to case).
+// Windows lists the names instead (GetPrivateProfileSectionNamesW); a yes or
+// no is all a dock needs to tell a new docklet from a configured one.
+ZP_EXPORT BOOL ProfileSectionExists(LPCWSTR lpAppName, LPCWSTR lpFileName);
+
 // Sets, adds or deletes one key (or deletes a section), as described above.
 ZP_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
                                           LPCWSTR lpFileName);

@@ -30,6 +30,12 @@ namespace {
 // Test paths are ASCII apart from the one test that is about a non-ASCII name.
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+std::string Utf16Name(const char16_t* s) {
+    std::string out;
+    for (; *s; ++s) out += static_cast<char>(*s < 128 ? *s : '?');
+    return out;
+}
+
 // The bytes of a UTF-16LE file.
 std::string Utf16Le(std::u16string_view s) {
     std::string out;
@@ -155,6 +161,20 @@ TEST_F(Ini, MissingFileGivesTheDefaultAndFileNotFound) {
     Read got = Get(u"S", u"k", u"fallback ");
     EXPECT_EQ(got.text, u"fallback");
     EXPECT_EQ(got.returned, 8u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Ini, ASectionExistsByTheNameReadsUse) {
+    Store("[Docklet1]\nTitle=x\n[ Empty ]\n; [Commented]\n");
+    const std::u16string file = Widen(Path());
+    struct {
+        const char16_t* name;
+        BOOL exists;
+    } rows[] = {{u"Docklet1", TRUE}, {u"DOCKLET1", TRUE}, {u" docklet1\t", TRUE},
+                {u"Empty", TRUE},    {u"Commented", FALSE}, {u"Docklet2", FALSE}};
+    for (const auto& row : rows)
+        EXPECT_EQ(ProfileSectionExists(row.name, file.c_str()), row.exists) << Utf16Name(row.name);
+    EXPECT_FALSE(ProfileSectionExists(u"Docklet1", Widen(Path("missing.ini")).c_str()));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
