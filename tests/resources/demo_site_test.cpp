@@ -4,13 +4,16 @@
 // through the docklet's own date patterns.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -66,12 +69,16 @@ protected:
     static void SetUpTestSuite() {
         server_ = std::make_unique<HttpTestServer>();
         folder_ = std::make_unique<QTemporaryDir>();
-        QProcess generator;
-        generator.start(ZANDELLE_GENERATE_DEMO,
-                        {folder_->path(), QString::fromStdString(Base()), QString::fromLatin1(kToday)});
-        const bool finished = generator.waitForFinished(120000);
-        generated_ = finished && generator.exitStatus() == QProcess::NormalExit && generator.exitCode() == 0;
-        if (!generated_) std::fprintf(stderr, "%s\n", generator.readAllStandardError().constData());
+        // posix_spawn, not QProcess: the server's thread runs already, and
+        // nothing may run in a forked child of a threaded test (ThreadSanitizer
+        // stops such a child).
+        const std::string folder = folder_->path().toStdString(), base = Base();
+        char* argv[] = {const_cast<char*>(ZANDELLE_GENERATE_DEMO), const_cast<char*>(folder.c_str()),
+                        const_cast<char*>(base.c_str()), const_cast<char*>(kToday), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        generated_ = posix_spawn(&pid, ZANDELLE_GENERATE_DEMO, nullptr, nullptr, argv, environ) == 0 &&
+                     waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     static void TearDownTestSuite() {
         folder_.reset();
