@@ -75,7 +75,13 @@ protected:
 
 private:
     void Send(UINT msg, QMouseEvent* e) {
-        const QPoint at = e->position().toPoint();
+        // Client coordinates against where the window is now, not where the
+        // X server had it when the event was made: during a drag a motion
+        // event can be older than the last move, and the window would run
+        // ahead of the pointer.
+        RECT rc{};
+        GetWindowRect(hwnd_, &rc);
+        const QPoint at = e->globalPosition().toPoint() - QPoint(rc.left, rc.top);
         const LPARAM l = static_cast<LPARAM>((static_cast<DWORD>(at.y() & 0xFFFF) << 16) | (at.x() & 0xFFFF));
         SendMessageW(hwnd_, msg, msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN ? 1 : 0, l);
     }
