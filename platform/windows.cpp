@@ -260,6 +260,9 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
         }
         if (dwExStyle & WS_EX_LAYERED) {
             if (QWidget* surface = detail::CreateLayeredSurface(w->handle)) {
+                // The window's text is its title for the desktop (task
+                // switchers, window lists).
+                surface->setWindowTitle(QString::fromUtf16(w->text.data(), static_cast<qsizetype>(w->text.size())));
                 std::lock_guard<std::mutex> lock(R().mutex);
                 w->widget = surface;
                 w->ownsWidget = true;

@@ -707,8 +707,8 @@ int main(int argc, char** argv) {
         const bool gif = day.date.day() % 2 == 1;
         day.imageName = QStringLiteral("cat-bird-%1.%2").arg(day.iso, gif ? "gif" : "png");
         day.datedPath = QStringLiteral("dated/%1/catbird%2.gif").arg(day.date.year()).arg(day.date.toString("yyMMdd"));
-        // Yesterday's is the big one: wider than most screens leave room
-        // for, so the docklet has to scale it down.
+        // Yesterday's is the big one, wider than many screens: the strip
+        // window shows it at its own size, kept on the screen by its left edge.
         day.size = k == 1 ? QSize(1400, 420) : QSize(900, 300);
         day.episode = &Episodes()[static_cast<std::size_t>(day.date.toJulianDay() %
                                                            static_cast<qint64>(Episodes().size()))];
