@@ -63,6 +63,20 @@ LRESULT CopyOut(const QString& text, LPARAM buffer) {
     return static_cast<LRESULT>(s.size());
 }
 
+// Raises a control's "changed by message" flag for a scope: what a message
+// changes notifies nobody, only a person's action does.
+class QuietScope {
+public:
+    explicit QuietScope(bool& flag) : flag_(flag), before_(flag) { flag = true; }
+    ~QuietScope() { flag_ = before_; }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+private:
+    bool& flag_;
+    bool before_;
+};
+
 class Control {
 public:
     Control(HWND hwnd, const CREATESTRUCTW& cs)
@@ -478,7 +492,7 @@ public:
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam) override {
         const int count = list_->count();
         const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
-        Quiet quiet(this);  // a list changed by message notifies nobody
+        QuietScope quiet(quiet_);  // a list changed by message notifies nobody
         switch (msg) {
         case LB_ADDSTRING: {
             const QString text = Q(TextOf(lParam));
@@ -545,12 +559,6 @@ public:
     }
 
 private:
-    struct Quiet {
-        explicit Quiet(ListControl* c) : control(c), before(c->quiet_) { c->quiet_ = true; }
-        ~Quiet() { control->quiet_ = before; }
-        ListControl* control;
-        bool before;
-    };
     QListWidget* list_;
     bool quiet_ = false;
 };
@@ -753,7 +761,7 @@ public:
     const char* Kind() const override { return "trackbar"; }
     std::u16string StateText() const override { return Utf8ToUtf16(std::to_string(slider_->value())); }
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        Quiet quiet(this);
+        QuietScope quiet(quiet_);
         switch (msg) {
         case TBM_GETPOS:
             return slider_->value();
@@ -797,7 +805,7 @@ public:
     UserAction Select(int position) override {
         if (position < slider_->minimum() || position > slider_->maximum()) return UserAction::OutOfRange;
         {
-            Quiet quiet(this);
+            QuietScope quiet(quiet_);
             slider_->setValue(position);
         }
         Scroll(TB_THUMBTRACK, position);
@@ -807,12 +815,6 @@ public:
     }
 
 private:
-    struct Quiet {
-        explicit Quiet(TrackBarControl* c) : control(c), before(c->quiet_) { c->quiet_ = true; }
-        ~Quiet() { control->quiet_ = before; }
-        TrackBarControl* control;
-        bool before;
-    };
     void Scroll(WORD code, int position) {
         const WORD pos = (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? static_cast<WORD>(position) : 0;
         SendMessageW(parent_, (style_ & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos),
