@@ -84,6 +84,14 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return false;
 }
 
+// The lines that begin with a prefix, in order.
+std::vector<std::string> StartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) found.push_back(l);
+    return found;
+}
+
 std::string Text(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
@@ -151,9 +159,7 @@ TEST_F(StripWindowE2E, ASecondClickDuringTheDownloadClosesTheWindowForGood) {
                      "quit-nosave\n",
                      &code);
     EXPECT_EQ(code, 0) << Text(lines);
-    std::vector<std::string> windows;
-    for (const auto& l : lines)
-        if (l.rfind("strip-window: ", 0) == 0) windows.push_back(l);
+    const std::vector<std::string> windows = StartingWith(lines, "strip-window: ");
     ASSERT_EQ(windows.size(), 3u) << Text(lines);
     EXPECT_EQ(windows[0].rfind("strip-window: visible=0 ", 0), 0u) << "hidden while the picture downloads";
     EXPECT_EQ(windows[1], "strip-window: none");
@@ -222,9 +228,7 @@ TEST_F(StripWindowE2E, APressThatDragsTheDockIsNoClickButAShakyOneIs) {
                      "quit-nosave\n",
                      &code);
     EXPECT_EQ(code, 0) << Text(lines);
-    std::vector<std::string> windows;
-    for (const auto& l : lines)
-        if (l.rfind("strip-window: ", 0) == 0) windows.push_back(l);
+    const std::vector<std::string> windows = StartingWith(lines, "strip-window: ");
     ASSERT_EQ(windows.size(), 2u) << Text(lines);
     EXPECT_EQ(windows[0], "strip-window: none");
     EXPECT_EQ(windows[1].rfind("strip-window: visible=1 ", 0), 0u) << Text(lines);
