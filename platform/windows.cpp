@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -94,6 +95,31 @@ LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return w->proc(hwnd, msg, wParam, lParam);
 }
 
+// Keeps the rectangle of a framed top-level window on what the desktop
+// shows: its frame, wherever the window manager placed or moved it.
+class FrameWatcher : public QObject {
+public:
+    // The watcher goes with the widget.
+    static void Watch(HWND hwnd, QWidget* widget) { widget->installEventFilter(new FrameWatcher(hwnd, widget)); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show) return false;
+        auto* widget = static_cast<QWidget*>(object);
+        if (!widget->isVisible()) return false;  // hidden, it is where the layer put it
+        const QRect frame = widget->frameGeometry();
+        std::shared_ptr<Window> w = Find(hwnd_);
+        if (!w || w->widget != widget) return false;
+        Registry& r = R();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        w->rect = RECT{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+        return false;
+    }
+
+private:
+    FrameWatcher(HWND hwnd, QObject* parent) : QObject(parent), hwnd_(hwnd) {}
+    HWND hwnd_;
+};
+
 }  // namespace
 
 namespace detail {
@@ -138,12 +164,20 @@ bool RegisterSystemClass(LPCWSTR name, WNDPROC proc) {
 }
 
 bool SetWindowWidget(HWND hwnd, QWidget* widget, bool owned) {
-    Registry& r = R();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.windows.find(hwnd);
-    if (it == r.windows.end()) return false;
-    it->second->widget = widget;
-    it->second->ownsWidget = owned;
+    {
+        Registry& r = R();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.windows.find(hwnd);
+        if (it == r.windows.end()) return false;
+        it->second->widget = widget;
+        it->second->ownsWidget = owned;
+        if (widget == nullptr || !widget->isWindow() || (it->second->exStyle & WS_EX_LAYERED)) return true;
+    }
+    // A framed window is where the window manager puts it and as large as
+    // its frame; a layered window is only ever where the layer put it, so it
+    // needs no watching (and must not follow a move the server reports
+    // late, which would set a drag back).
+    FrameWatcher::Watch(hwnd, widget);
     return true;
 }
 
@@ -401,10 +435,20 @@ BOOL KillTimer(HWND hwnd, UINT_PTR uIDEvent) {
 namespace {
 std::atomic<int> gScreenWidth{0}, gScreenHeight{0};
 
-// Moves and sizes the window's widget, if it has one, to its rectangle.
+// Moves and sizes the window's widget, if it has one, to its rectangle. A
+// framed window's rectangle is its frame, as on Windows: its place is the
+// frame's corner, and its client area is what the frame leaves of the size.
 void PlaceWidget(Window& w) {
     if (w.widget == nullptr) return;
-    w.widget->setGeometry(w.rect.left, w.rect.top, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
+    const int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+    if (!w.widget->isWindow() || (w.exStyle & WS_EX_LAYERED)) {
+        w.widget->setGeometry(w.rect.left, w.rect.top, width, height);
+        return;
+    }
+    const QRect frame = w.widget->frameGeometry(), client = w.widget->geometry();
+    const QSize inner(width - (frame.width() - client.width()), height - (frame.height() - client.height()));
+    if (inner != client.size()) w.widget->resize(inner.expandedTo(QSize(0, 0)));
+    w.widget->move(w.rect.left, w.rect.top);
 }
 }  // namespace
 
@@ -458,9 +502,26 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    if (!(w->style & WS_CHILD)) {
+        Registry& reg = R();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        *rect = w->rect;
+        return TRUE;
+    }
+    // A child's rectangle is on the screen too: where its widget shows it
+    // (a sheet's page sits in the sheet's tabs, not where its template
+    // says), else offset by its parents' places.
+    if (IsUiThread() && w->widget != nullptr) {
+        const QPoint at = w->widget->mapToGlobal(QPoint(0, 0));
+        *rect = RECT{at.x(), at.y(), at.x() + w->widget->width(), at.y() + w->widget->height()};
+        return TRUE;
+    }
+    RECT parent{};
+    if (!GetWindowRect(w->parent, &parent)) parent = RECT{};
     Registry& reg = R();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    *rect = w->rect;
+    *rect = RECT{parent.left + w->rect.left, parent.top + w->rect.top, parent.left + w->rect.right,
+                 parent.top + w->rect.bottom};
     return TRUE;
 }
 
@@ -589,6 +650,111 @@ int GetSystemMetrics(int nIndex) {
 void SetScreenSizeOverride(int cx, int cy) {
     gScreenWidth = cx;
     gScreenHeight = cy;
+}
+
+namespace {
+
+std::mutex gWorkAreaMutex;
+std::optional<RECT> gWorkArea;
+
+RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+struct Screen {
+    RECT monitor;
+    RECT work;
+    bool primary;
+};
+
+// The desktop's screens as they are now, the primary one first when there
+// is an override.
+std::vector<Screen> Screens() {
+    std::vector<Screen> screens;
+    if (gScreenWidth > 0 && gScreenHeight > 0) {
+        const RECT all{0, 0, gScreenWidth, gScreenHeight};
+        std::lock_guard<std::mutex> lock(gWorkAreaMutex);
+        screens.push_back(Screen{all, gWorkArea.value_or(all), true});
+        return screens;
+    }
+    RunOnUiThread([&] {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back(Screen{ToRect(screen->geometry()), ToRect(screen->availableGeometry()), screen == primary});
+    });
+    return screens;
+}
+
+long long Overlap(const RECT& a, const RECT& b) {
+    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// How far a rectangle lies from a screen: 0 when they touch or overlap.
+long long Distance(const RECT& a, const RECT& b) {
+    const long long dx = std::max<long long>({0, b.left - a.right, a.left - b.right});
+    const long long dy = std::max<long long>({0, b.top - a.bottom, a.top - b.bottom});
+    return dx * dx + dy * dy;
+}
+
+HMONITOR MonitorHandle(std::size_t index) { return reinterpret_cast<HMONITOR>(index + 1); }
+
+}  // namespace
+
+HMONITOR MonitorFromRect(const RECT* lprc, DWORD dwFlags) {
+    if (lprc == nullptr) return nullptr;
+    const std::vector<Screen> screens = Screens();
+    std::size_t best = screens.size();
+    long long most = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const long long area = Overlap(*lprc, screens[i].monitor);
+        if (area > most) {
+            most = area;
+            best = i;
+        }
+    }
+    if (best < screens.size()) return MonitorHandle(best);
+    if (screens.empty() || dwFlags == MONITOR_DEFAULTTONULL) return nullptr;
+    if (dwFlags == MONITOR_DEFAULTTOPRIMARY) {
+        for (std::size_t i = 0; i < screens.size(); ++i)
+            if (screens[i].primary) return MonitorHandle(i);
+        return MonitorHandle(0);
+    }
+    best = 0;
+    for (std::size_t i = 1; i < screens.size(); ++i)
+        if (Distance(*lprc, screens[i].monitor) < Distance(*lprc, screens[best].monitor)) best = i;
+    return MonitorHandle(best);
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
+    RECT rc{};
+    if (!GetWindowRect(hwnd, &rc)) return nullptr;
+    // An empty window is a point, which lies on a screen or does not.
+    if (rc.right <= rc.left) rc.right = rc.left + 1;
+    if (rc.bottom <= rc.top) rc.bottom = rc.top + 1;
+    return MonitorFromRect(&rc, dwFlags);
+}
+
+BOOL GetMonitorInfoW(HMONITOR hMonitor, MONITORINFO* lpmi) {
+    if (lpmi == nullptr || lpmi->cbSize != sizeof(MONITORINFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::vector<Screen> screens = Screens();
+    const std::size_t index = reinterpret_cast<std::uintptr_t>(hMonitor) - 1;
+    if (hMonitor == nullptr || index >= screens.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    lpmi->rcMonitor = screens[index].monitor;
+    lpmi->rcWork = screens[index].work;
+    lpmi->dwFlags = screens[index].primary ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+}
+
+void SetWorkAreaOverride(const RECT* work) {
+    std::lock_guard<std::mutex> lock(gWorkAreaMutex);
+    if (work != nullptr) gWorkArea = *work;
+    else gWorkArea.reset();
 }
 
 BOOL SetPropW(HWND hwnd, LPCWSTR lpString, HANDLE hData) {

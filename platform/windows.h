@@ -155,6 +155,31 @@ constexpr int SM_CYSCREEN = 1;
 ZP_EXPORT int GetSystemMetrics(int nIndex);
 ZP_EXPORT void SetScreenSizeOverride(int cx, int cy);
 
+// The screens ("monitors"): each one's rectangle on the desktop and its
+// work area, the part that panels and task bars leave free. A handle names
+// a screen by its place in the desktop's list; with the screen size
+// override there is one screen, at 0, 0, whose work area is the override's
+// own unless SetWorkAreaOverride says otherwise (null clears it).
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+// The screen that holds most of the rectangle; for one that lies on none,
+// null, the primary screen or the nearest, as dwFlags asks.
+ZP_EXPORT HMONITOR MonitorFromRect(const RECT* lprc, DWORD dwFlags);
+ZP_EXPORT HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+// FALSE for a handle that names no screen (any more) or a wrong cbSize.
+ZP_EXPORT BOOL GetMonitorInfoW(HMONITOR hMonitor, MONITORINFO* lpmi);
+ZP_EXPORT void SetWorkAreaOverride(const RECT* work);
+
 // Window properties; names compare without regard to case. Any thread.
 ZP_EXPORT BOOL SetPropW(HWND hwnd, LPCWSTR lpString, HANDLE hData);
 ZP_EXPORT HANDLE GetPropW(HWND hwnd, LPCWSTR lpString);

@@ -112,6 +112,10 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 inline WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 inline WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+// A pointer position in a mouse message: two signed 16-bit halves, so a
+// point left of or above the window is negative, not 65,000 and more.
+inline int GET_X_LPARAM(LPARAM l) { return static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l))); }
+inline int GET_Y_LPARAM(LPARAM l) { return static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l))); }
 
 // A handle's value as the signed decimal number Windows code prints with "%d".
 inline int HandleToInt(const void* h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }

@@ -1,5 +1,6 @@
 #include "presentation/strip_window.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -21,10 +22,7 @@ struct DRAG_STATE {
 };
 DRAG_STATE g_drag{};
 
-POINT ClientPoint(LPARAM lParam) {
-    return POINT{static_cast<LONG>(LOWORD(static_cast<std::uintptr_t>(lParam))),
-                 static_cast<LONG>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
-}
+POINT ClientPoint(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 _DOCKLET_STATE* InstanceOf(HWND hwnd) { return static_cast<_DOCKLET_STATE*>(static_cast<void*>(GetPropW(hwnd, u"lpData"))); }
 
@@ -101,13 +99,19 @@ void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSt
         const int n = iSteps;
         if (pPos != nullptr && pPos->x != -1 && pPos->y != -1) {
             SetWindowPos(hwnd, nullptr, pPos->x, pPos->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // A place on no screen any more (a screen unplugged, a place
+            // from a larger desktop) is no place to open at: centred, as the
+            // first time.
+            if (MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) == nullptr) CentreWindow(hwnd, 1);
+            else KeepWindowOnScreen(hwnd);
         } else {
             CentreWindow(hwnd, 1);
-            if (pPos != nullptr) {
-                RECT rc{};
-                GetWindowRect(hwnd, &rc);
-                *pPos = POINT{rc.left, rc.top};
-            }
+        }
+        // Where it opens is where it is, also for the next opening.
+        if (pPos != nullptr) {
+            RECT rc{};
+            GetWindowRect(hwnd, &rc);
+            *pPos = POINT{rc.left, rc.top};
         }
         ShowWindow(hwnd, SW_SHOW);
         for (int i = 1; i <= n; ++i) {
@@ -257,7 +261,31 @@ int CentreWindow(HWND hwnd, int iMode) {
     if (iLeft + iWidth > iScreenWidth) iLeft = iScreenWidth - iWidth;
     if (iTop + iHeight > iScreenHeight) iTop = iScreenHeight - iHeight;
     SetWindowPos(hwnd, nullptr, iLeft, iTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The screen's size counts the panels in, and a window larger than the
+    // screen ended left of or above it: the work area has the last word.
+    KeepWindowOnScreen(hwnd);
     return 1;
+}
+
+bool KeepWindowOnScreen(HWND hwnd) {
+    RECT rc{};
+    if (!GetWindowRect(hwnd, &rc)) return false;
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) return false;
+    const RECT& work = mi.rcWork;
+    const int iWidth = rc.right - rc.left, iHeight = rc.bottom - rc.top;
+    // The top-left corner of a window too large for the area stays on it,
+    // where its caption and its beginning are.
+    auto fit = [](int iStart, int iSize, int iLow, int iHigh) {
+        if (iSize >= iHigh - iLow) return iLow;
+        return std::clamp(iStart, iLow, iHigh - iSize);
+    };
+    const int iLeft = fit(rc.left, iWidth, work.left, work.right);
+    const int iTop = fit(rc.top, iHeight, work.top, work.bottom);
+    if (iLeft == rc.left && iTop == rc.top) return false;
+    SetWindowPos(hwnd, nullptr, iLeft, iTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
 }
 
 }  // namespace zandelle

@@ -33,8 +33,13 @@ void UpdateStripWindow(HWND hwnd, GpBitmap* pPicture, int iOpacity);
 HBITMAP PictureToDeviceBitmap(GpBitmap* pPicture);
 
 // Centres the window on the screen (mode 1) or on its parent (any other
-// mode) and keeps it on the screen: a window larger than the screen ends at
-// its right or bottom edge. Returns 1, or 0 for a null window.
+// mode), then keeps it on the screen (KeepWindowOnScreen). Returns 1, or 0
+// for a null window.
 int CentreWindow(HWND hwnd, int iMode);
+
+// Moves the window into the work area of the screen it is on (or the
+// nearest one), panels and task bars left free; a window larger than that
+// area is put at its top-left corner. Returns whether the window moved.
+bool KeepWindowOnScreen(HWND hwnd);
 
 }  // namespace zandelle

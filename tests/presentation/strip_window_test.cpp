@@ -34,7 +34,7 @@ TEST(CentreWindow, OnTheScreenOrTheParentAndKeptOnTheScreen) {
         LONG left, top;
     } rows[] = {
         {"centred on the screen", 800, 600, 1, nullptr, 240, 212},
-        {"wider than the screen: ends at its right edge", 1400, 600, 1, nullptr, -120, 212},
+        {"wider than the screen: begins at its left edge", 1400, 600, 1, nullptr, 0, 212},
         {"on the parent", 200, 100, 0, parent, 200, 200},
         {"on a parent, but never above or left of the screen", 800, 600, 0, parent, 0, 0},
     };
@@ -51,6 +51,40 @@ TEST(CentreWindow, OnTheScreenOrTheParentAndKeptOnTheScreen) {
     }
     EXPECT_EQ(CentreWindow(nullptr, 1), 0);
     DestroyWindow(parent);
+    SetScreenSizeOverride(0, 0);
+}
+
+// A panel along the bottom of a 1280 x 1024 screen leaves 1280 x 990 free.
+TEST(KeepWindowOnScreen, IntoTheWorkAreaOrAtItsCornerWhenTooLarge) {
+    SetScreenSizeOverride(1280, 1024);
+    const RECT work{0, 0, 1280, 990};
+    SetWorkAreaOverride(&work);
+    struct Row {
+        const char* what;
+        int left, top, width, height;
+        LONG wantLeft, wantTop;
+        bool moves;
+    } rows[] = {
+        {"inside: stays", 100, 100, 400, 300, 100, 100, false},
+        {"past the right edge: pulled back", 1000, 100, 400, 300, 880, 100, true},
+        {"over the panel: lifted above it", 100, 900, 400, 300, 100, 690, true},
+        {"above and left of the screen", -9270, -40, 400, 300, 0, 0, true},
+        {"far off every screen: onto the nearest", 65000, 65400, 400, 300, 880, 690, true},
+        {"wider than the area: at its left edge", 500, 100, 10000, 300, 0, 100, true},
+        {"larger both ways: at its top-left corner", -20, 50, 2000, 1200, 0, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HWND w = Make(row.left, row.top, row.width, row.height);
+        EXPECT_EQ(KeepWindowOnScreen(w), row.moves);
+        RECT rc{};
+        ASSERT_TRUE(GetWindowRect(w, &rc));
+        EXPECT_EQ(rc.left, row.wantLeft);
+        EXPECT_EQ(rc.top, row.wantTop);
+        EXPECT_EQ(rc.right - rc.left, row.width) << "the size stays";
+        DestroyWindow(w);
+    }
+    SetWorkAreaOverride(nullptr);
     SetScreenSizeOverride(0, 0);
 }
 
@@ -123,6 +157,45 @@ TEST(StripAnimation, OpacitiesAndSizesOfTheFade) {
     GdipDisposeImage(AsImage(picture));
     DestroyWindow(w);
     UnregisterClassW(u"FadeTest", nullptr);
+}
+
+TEST(StripAnimation, ASavedPlaceOpensOnTheScreen) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = LayeredProc;
+    wc.lpszClassName = u"PlaceTest";
+    RegisterClassExW(&wc);
+    GpBitmap* picture = nullptr;
+    GdipCreateBitmapFromScan0(250, 100, 0, PixelFormat32bppPARGB, nullptr, &picture);
+    SetScreenSizeOverride(800, 600);
+    struct Row {
+        const char* what;
+        POINT saved, want;
+    } rows[] = {
+        {"on the screen: exactly there", {100, 120}, {100, 120}},
+        {"dragged partly off, up and left", {-60, -30}, {0, 0}},
+        {"partly off, down and right", {700, 550}, {550, 500}},
+        {"off every screen (a drag read as 16 bits once): centred, as the first time", {100, 65806}, {275, 250}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"PlaceTest", u"", WS_POPUP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        UpdateStripWindow(w, picture, 0);
+        POINT pos = row.saved;
+        ShowStripWindowAnimated(w, picture, &pos, 2);
+        RECT rc{};
+        GetWindowRect(w, &rc);
+        EXPECT_EQ(rc.left, row.want.x);
+        EXPECT_EQ(rc.top, row.want.y);
+        EXPECT_EQ(pos.x, row.want.x) << "the place kept is where it opened";
+        EXPECT_EQ(pos.y, row.want.y);
+        DestroyWindow(w);
+    }
+    SetScreenSizeOverride(0, 0);
+    GdipDisposeImage(AsImage(picture));
+    UnregisterClassW(u"PlaceTest", nullptr);
 }
 
 TEST(StripAnimation, FadeFrameHangsFromTheTopCentredAcross) {
