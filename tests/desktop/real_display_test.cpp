@@ -739,7 +739,10 @@ TEST_F(RealDisplay, ClicksADragAndTheMenuDriveTheDockletFromTheMouseAndTheKeyboa
     ASSERT_FALSE(second.empty()) << "no strip window for the second strip\n" << Logs();
     const std::optional<Rect> again = GeometryOf(second);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->x, moved.x) << "the strip window opens where it was dragged to: " << *again;
+    // The second strip is wider than the screen: it begins at the screen's
+    // left edge, at the height the first one was dragged to.
+    ASSERT_GT(again->w, kScreenWidth) << "the demo's second strip is its wide one";
+    EXPECT_EQ(again->x, 0) << "a strip window wider than the screen begins at its left edge: " << *again;
     EXPECT_EQ(again->y, moved.y) << "the strip window opens where it was dragged to: " << *again;
     const Match secondShown = WaitForPicture(*again, Picture(items_[1]));
     EXPECT_TRUE(secondShown.Good()) << secondShown << ", in the window " << *again << "\n" << Logs();
@@ -752,7 +755,7 @@ TEST_F(RealDisplay, ClicksADragAndTheMenuDriveTheDockletFromTheMouseAndTheKeyboa
     EXPECT_EQ(IniValue(ini, "Docklet1", "Profiles"), "2") << ini;
     EXPECT_EQ(IniValue(ini, "Docklet1", "A0-RssFeed"), base_ + "/feed.xml") << ini;
     EXPECT_EQ(IniValue(ini, "Docklet1", "A1-ProfileType"), "2") << ini;
-    EXPECT_EQ(IniValue(ini, "Docklet1", "PosX"), std::to_string(moved.x)) << ini;
+    EXPECT_EQ(IniValue(ini, "Docklet1", "PosX"), "0") << "where the wide strip opened\n" << ini;
     EXPECT_EQ(IniValue(ini, "Docklet1", "PosY"), std::to_string(moved.y)) << ini;
     EXPECT_EQ(IniValue(ini, "Dock", "X"), "0") << ini;
 }
