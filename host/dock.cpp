@@ -273,9 +273,19 @@ void Dock::Stop(bool save) {
         if (save) Save(icon.get(), options_.iniFile, icon->group);
     }
     // After the docklets' groups, so a new file begins with the first docklet.
-    if (save && window_ != nullptr &&
-        !WriteDockPlacement(options_.iniFile, window_->x(), window_->y(), window_->StayOnTop()))
-        std::cerr << "zandelle-dock: cannot save the dock's place into " << options_.iniFile << "\n";
+    // The place is the user's: kept as the file had it unless the dock was
+    // moved, and then where it really stands.
+    if (save && window_ != nullptr) {
+        DockPlacement placement;
+        placement.stayOnTop = window_->StayOnTop();
+        if (window_->Moved()) {
+            const QPoint at = window_->Place();
+            placement.x = at.x();
+            placement.y = at.y();
+        }
+        if (!WriteDockPlacement(options_.iniFile, placement))
+            std::cerr << "zandelle-dock: cannot save the dock's place into " << options_.iniFile << "\n";
+    }
     for (auto& icon : icons_) {
         if (icon->instance != nullptr) lib_.OnDestroy(icon->instance, icon->hwnd);
         icon->instance = nullptr;

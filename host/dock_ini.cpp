@@ -43,14 +43,17 @@ DockPlacement ReadDockPlacement(const std::string& iniFile) {
     return placement;
 }
 
-bool WriteDockPlacement(const std::string& iniFile, int x, int y, bool stayOnTop) {
+bool WriteDockPlacement(const std::string& iniFile, const DockPlacement& placement) {
     QDir().mkpath(QFileInfo(QString::fromStdString(iniFile)).absolutePath());
     const std::u16string file = Wide(iniFile);
     // One replacement of the file for the three keys, not one per key.
     BeginProfileBatch(file.c_str());
-    bool ok = WritePrivateProfileStringW(u"Dock", u"X", Wide(std::to_string(x)).c_str(), file.c_str());
-    ok = WritePrivateProfileStringW(u"Dock", u"Y", Wide(std::to_string(y)).c_str(), file.c_str()) && ok;
-    ok = WritePrivateProfileStringW(u"Dock", u"StayOnTop", stayOnTop ? u"1" : u"0", file.c_str()) && ok;
+    bool ok = true;
+    if (placement.x && placement.y) {
+        ok = WritePrivateProfileStringW(u"Dock", u"X", Wide(std::to_string(*placement.x)).c_str(), file.c_str());
+        ok = WritePrivateProfileStringW(u"Dock", u"Y", Wide(std::to_string(*placement.y)).c_str(), file.c_str()) && ok;
+    }
+    ok = WritePrivateProfileStringW(u"Dock", u"StayOnTop", placement.stayOnTop ? u"1" : u"0", file.c_str()) && ok;
     return EndProfileBatch(file.c_str()) && ok;
 }
 

@@ -15,9 +15,10 @@ struct DockPlacement {
 constexpr const char* kDockGroup = "Dock";
 
 DockPlacement ReadDockPlacement(const std::string& iniFile);
-// Writes X, Y and StayOnTop into group "Dock", leaving every other byte of
-// the file as it was; creates the folder. False when the file was not written.
-bool WriteDockPlacement(const std::string& iniFile, int x, int y, bool stayOnTop);
+// Writes StayOnTop, and X and Y when the placement has them, into group
+// "Dock", leaving every other byte of the file as it was (X and Y too when
+// it has none); creates the folder. False when the file was not written.
+bool WriteDockPlacement(const std::string& iniFile, const DockPlacement& placement);
 
 // Whether the file holds a section of that name, matched as the profile
 // functions match it (blanks around it dropped, case folded).

@@ -8,8 +8,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 
 #include "host/dock.h"
+#include "platform/qt_bridge.h"
 
 namespace {
 constexpr qreal kPanelRadius = 18;
@@ -36,11 +38,21 @@ void DockWindow::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(panel, kPanelRadius, kPanelRadius);
 }
 
+void DockWindow::showEvent(QShowEvent* e) {
+    // A dock is part of the desktop, not a task: no task bar entry, no
+    // place in a pager. Set each time, since a new window flag makes a new
+    // native window.
+    platform::KeepOffTaskBars(this);
+    QWidget::showEvent(e);
+}
+
+QPoint DockWindow::Place() const { return platform::ClientPositionOnScreen(this); }
+
 void DockWindow::PressAt(QPoint global) {
     pressed_ = true;
     dragging_ = false;
     pressGlobal_ = global;
-    pressWindowPos_ = pos();
+    pressWindowPos_ = Place();
 }
 
 bool DockWindow::MoveTo(QPoint global) {
@@ -50,6 +62,7 @@ bool DockWindow::MoveTo(QPoint global) {
     // a click.
     if (!dragging_ && moved.manhattanLength() <= QApplication::startDragDistance()) return false;
     dragging_ = true;
+    moved_ = true;
     move(pressWindowPos_ + moved);
     return true;
 }
@@ -67,7 +80,7 @@ void DockWindow::SetStayOnTop(bool on) {
     if (StayOnTop() == on) return;
     // A new window flag makes a new native window, hidden, wherever the
     // platform puts it; the dock stays where the user left it.
-    const QPoint at = pos();
+    const QPoint at = Place();
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     move(at);

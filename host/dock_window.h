@@ -22,9 +22,14 @@ public:
     void ShowAbout();
     bool StayOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
     void SetStayOnTop(bool on);
+    // Where the window really stands on the screen (not where Qt last heard
+    // it was), and whether the user ever moved it.
+    QPoint Place() const;
+    bool Moved() const { return moved_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -35,6 +40,7 @@ private:
     bool menuAllowed_;
     bool pressed_ = false;
     bool dragging_ = false;
+    bool moved_ = false;
     QPoint pressGlobal_;
     QPoint pressWindowPos_;
 };

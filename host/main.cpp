@@ -149,6 +149,14 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     platform::InitializeUiThread();
 
+    // A script answers every modal, also those a docklet raises while it
+    // starts (a skin image that cannot be loaded, say).
+    std::unique_ptr<ScriptRunner> runner;
+    if (options.script) {
+        runner = std::make_unique<ScriptRunner>(*options.script);
+        runner->InstallResponders();
+    }
+
     Dock& dock = Dock::Get();
     std::string error;
     if (!dock.Start(options, &error)) {
@@ -176,13 +184,10 @@ int main(int argc, char** argv) {
         [[maybe_unused]] ssize_t n = read(gSignalPipe[0], &c, 1);
         QCoreApplication::exit(0);
     });
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { QCoreApplication::exit(0); });
-
-    std::unique_ptr<ScriptRunner> runner;
-    if (options.script) {
-        runner = std::make_unique<ScriptRunner>(*options.script);
-        runner->Start();
-    }
+    // The dock quits when asked (its menu, its window closed, a signal, the
+    // end of a script), never because a message box, a dialog or a strip
+    // window was the last window shown and closed.
+    if (runner) runner->Start();
     int code = app.exec();
     dock.Stop(true);  // a no-op when a script already stopped it
     platform::ShutdownUiThread();

@@ -344,7 +344,6 @@ void ScriptRunner::InstallResponders() {
 }
 
 void ScriptRunner::Start() {
-    InstallResponders();
     waitTimer_ = new QTimer;
     waitTimer_->setSingleShot(true);
     // Lines are read on a thread of their own, so a script fed slowly on
@@ -602,7 +601,8 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
             dock.Print("label: " + icon->label);
         } else if (words[1] == "dock") {
             const DockWindow* window = dock.Window();
-            dock.Print("dock: x=" + std::to_string(window->x()) + " y=" + std::to_string(window->y()) +
+            const QPoint at = window->Place();
+            dock.Print("dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()) +
                        " w=" + std::to_string(window->width()) + " h=" + std::to_string(window->height()) +
                        " stay-on-top=" + (window->StayOnTop() ? "1" : "0"));
         } else if (words[1] == "strip-window") {
@@ -692,7 +692,8 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
             return true;
         }
         dock.DragBy(static_cast<int>(dx), static_cast<int>(dy));
-        dock.Print("drag-dock: x=" + std::to_string(dock.Window()->x()) + " y=" + std::to_string(dock.Window()->y()));
+        const QPoint at = dock.Window()->Place();
+        dock.Print("drag-dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()));
     } else if (cmd == "dockmenu") {
         // What the dock menu's entry does; the menu itself is not shown under
         // a script.

@@ -15,6 +15,9 @@ public:
     // source: a file name, or "-" for standard input.
     explicit ScriptRunner(std::string source);
     ~ScriptRunner();
+    // Answers every modal from the script from now on: called before the
+    // docklets are created, whose start may raise a message box already.
+    void InstallResponders();
     // Starts reading and running; the program quits when the script ends.
     void Start();
     bool Failed() const { return failed_; }
@@ -27,7 +30,6 @@ private:
     // next (sleep, wait-idle).
     bool Execute(const std::string& line);
     void Fail(const std::string& message);
-    void InstallResponders();
     void Finish(bool save);
 
     std::string source_;

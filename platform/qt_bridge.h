@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,6 +30,15 @@ ZP_EXPORT QWidget* WidgetOf(HWND hwnd);
 // What a layered window shows: its last picture and opacity (false when
 // it is no layered window or has been given no picture yet).
 ZP_EXPORT bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity);
+
+// Where a top-level window's client area really begins on the screen, as
+// the X server has it (Qt's own idea can lag behind a window manager's
+// placement); Qt's geometry without X.
+ZP_EXPORT QPoint ClientPositionOnScreen(const QWidget* window);
+// Asks the desktop to leave the window off task bars and pagers
+// (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER); nothing without X. Call it
+// before the window is shown, or at any time after.
+ZP_EXPORT void KeepOffTaskBars(QWidget* window);
 
 // The records behind the GDI+ handles that more than one of the layer's
 // files reads. The dock program has no business with them beyond ImageOf.

@@ -157,7 +157,9 @@ TEST_F(Dock, TerminationSavesTheSettings) {
     std::ifstream in(ini);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.rfind("[Docklet1]\nTitle=Zandelle\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\n[Dock]\nX="), std::string::npos) << "the dock's place too\n" << text;
+    EXPECT_NE(text.find("\n[Dock]\nStayOnTop=0"), std::string::npos) << "the dock's own group too\n" << text;
+    EXPECT_EQ(text.find("\nX="), std::string::npos) << "a place the dock was never moved from is no place of the user's\n"
+                                                    << text;
 }
 
 TEST_F(Dock, HelpAndVersion) {
