@@ -307,10 +307,13 @@ protected:
         xvfb_ = FindProgram("Xvfb");
         xdotool_ = FindProgram("xdotool");
         xwd_ = FindProgram("xwd");
+        xprop_ = FindProgram("xprop");
+        openbox_ = FindProgram("openbox");
         python_ = FindProgram("python3");
         std::string missing;
         for (auto [name, path] : {std::pair{"Xvfb (package xvfb)", &xvfb_}, {"xdotool (package xdotool)", &xdotool_},
-                                  {"xwd (package x11-apps)", &xwd_}, {"python3", &python_}})
+                                  {"xwd (package x11-apps)", &xwd_}, {"xprop (package x11-utils)", &xprop_},
+                                  {"openbox (package openbox)", &openbox_}, {"python3", &python_}})
             if (path->empty()) missing += std::string(missing.empty() ? "" : ", ") + name;
         if (!missing.empty()) GTEST_SKIP() << "a real display test needs " << missing;
 
@@ -324,6 +327,7 @@ protected:
         setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         ASSERT_NO_FATAL_FAILURE(StartXvfb());
+        ASSERT_NO_FATAL_FAILURE(StartWindowManager());
         ASSERT_NO_FATAL_FAILURE(ServeTheDemoSite());
         WriteIni();
     }
@@ -332,6 +336,7 @@ protected:
         if (HasFailure() && !dir_.empty()) KeepEvidence();
         Stop(&dock_, SIGKILL);
         Stop(&server_, SIGTERM);
+        Stop(&windowManager_, SIGTERM);
         Stop(&xvfbPid_, SIGTERM);
         if (!dir_.empty()) fs::remove_all(dir_);
     }
@@ -372,6 +377,19 @@ protected:
         // The real X platform for the dock, whatever the caller's desktop is.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         unsetenv("WAYLAND_DISPLAY");
+    }
+
+    // A real window manager, as a desktop has one: it reparents, frames,
+    // places and focuses windows, and that is what the dock has to live
+    // with. Ready once it has claimed the screen (_NET_SUPPORTING_WM_CHECK
+    // on the root window).
+    void StartWindowManager() {
+        windowManager_ = Spawn({openbox_}, dir_ / "openbox.out", dir_ / "openbox.err");
+        ASSERT_GT(windowManager_, 0) << "cannot start " << openbox_;
+        ASSERT_TRUE(WaitUntil([&] {
+            return Contains(RunTool({xprop_, "-root", "_NET_SUPPORTING_WM_CHECK"}).output, "window id");
+        })) << "openbox never took the screen\n"
+            << ReadFile(dir_ / "openbox.err");
     }
 
     void ServeTheDemoSite() {
@@ -639,7 +657,7 @@ protected:
         std::error_code ec;
         fs::remove_all(keep, ec);
         fs::create_directories(keep, ec);
-        for (const char* name : {"dock.out", "dock.err", "dock.ini", "server.err", "xvfb.err"})
+        for (const char* name : {"dock.out", "dock.err", "dock.ini", "server.err", "xvfb.err", "openbox.err"})
             fs::copy_file(dir_ / name, keep / name, fs::copy_options::overwrite_existing, ec);
         if (!lastShot_.isNull()) lastShot_.save(QString::fromStdString((keep / "screen-last-checked.png").string()));
         if (xvfbPid_ > 0 && RunTool({xwd_, "-root", "-silent", "-out", (dir_ / "end.xwd").string()}).status == 0) {
@@ -650,9 +668,9 @@ protected:
         std::cerr << "real display test: the screenshots and logs are in " << keep << "\n";
     }
 
-    std::string xvfb_, xdotool_, xwd_, python_;
+    std::string xvfb_, xdotool_, xwd_, xprop_, openbox_, python_;
     fs::path dir_, ini_;
-    pid_t xvfbPid_ = -1, server_ = -1, dock_ = -1;
+    pid_t xvfbPid_ = -1, windowManager_ = -1, server_ = -1, dock_ = -1;
     std::string display_, base_, dockWindow_;
     std::vector<FeedItem> items_;
     QImage lastShot_;
