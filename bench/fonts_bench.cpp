@@ -3,6 +3,7 @@
 // later one, as when a page is shown again.
 #include <benchmark/benchmark.h>
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -28,9 +29,10 @@ int EnumerateAll(HDC hdc) {
 }
 
 // Registered first and run once, so it is the process's first enumeration;
-// Qt's font database is read beforehand, since every font use pays for that.
+// Qt's font database is read beforehand, since every font use pays for that,
+// but no font is loaded yet.
 void BM_FirstEnumeration(benchmark::State& state) {
-    benchmark::DoNotOptimize(EnumScalableFontFamilies());
+    benchmark::DoNotOptimize(QFontDatabase::families());
     HDC hdc = GetDC(nullptr);
     int count = 0;
     for (auto _ : state) count = EnumerateAll(hdc);
