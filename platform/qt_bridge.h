@@ -5,6 +5,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 #include "platform/gdiplus.h"
 #include "platform/wintypes.h"
@@ -29,6 +35,15 @@ ZP_EXPORT QWidget* WidgetOf(HWND hwnd);
 // What a layered window shows: its last picture and opacity (false when
 // it is no layered window or has been given no picture yet).
 ZP_EXPORT bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity);
+
+namespace detail {
+// EnumScalableFontFamilies over given names: Qt's scalable public families
+// as Qt lists them, the family names installed font files declare
+// (case-folded; none when fontconfig cannot say), and which names have a
+// stand-in.
+ZP_EXPORT QStringList ListFontFamilies(const QStringList& installed, const std::optional<QSet<QString>>& declared,
+                                       const std::function<bool(const QString&)>& hasStandIn);
+}  // namespace detail
 
 // The records behind the GDI+ handles that more than one of the layer's
 // files reads. The dock program has no business with them beyond ImageOf.
