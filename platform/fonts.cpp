@@ -2,7 +2,7 @@
 #include "platform/fonts.h"
 
 #include <QFont>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QString>
 
@@ -35,21 +35,42 @@ constexpr BYTE kClipStrokePrecis = 2;
 constexpr BYTE kDraftQuality = 1;
 constexpr int kEmPixels = 16;
 
-void Describe(const std::u16string& family, ENUMLOGFONTEXW* elf, TEXTMETRICW* tm) {
-    const QString name = QString::fromStdU16String(family);
-    QFont font(name);
+// What the enumeration reports of a family's look at a 16-pixel em.
+struct Measured {
+    LONG ascent, descent, averageWidth, maxWidth;
+    bool fixed;
+};
+
+// Building a family's metrics loads its font; the settings pages list the
+// families each time they are shown, so each family is measured once.
+std::mutex gMeasuredMutex;
+std::map<std::u16string, Measured> gMeasured;
+
+Measured Measure(const std::u16string& family) {
+    std::lock_guard<std::mutex> lock(gMeasuredMutex);
+    auto it = gMeasured.find(family);
+    if (it != gMeasured.end()) return it->second;
+    QFont font(QString::fromStdU16String(family));
     font.setPixelSize(kEmPixels);
     const QFontMetrics metrics(font);
-    const bool fixed = QFontDatabase::isFixedPitch(name);
+    // Asked of the font drawn, since a Windows name listed for its stand-in
+    // is no family of Qt's own.
+    const Measured measured{metrics.ascent(), metrics.descent(), metrics.averageCharWidth(), metrics.maxWidth(),
+                            QFontInfo(font).fixedPitch()};
+    return gMeasured.emplace(family, measured).first->second;
+}
+
+void Describe(const std::u16string& family, ENUMLOGFONTEXW* elf, TEXTMETRICW* tm) {
+    const Measured measured = Measure(family);
 
     *tm = TEXTMETRICW{};
-    tm->tmAscent = metrics.ascent();
-    tm->tmDescent = metrics.descent();
+    tm->tmAscent = measured.ascent;
+    tm->tmDescent = measured.descent;
     tm->tmHeight = tm->tmAscent + tm->tmDescent;
-    tm->tmAveCharWidth = metrics.averageCharWidth();
-    tm->tmMaxCharWidth = metrics.maxWidth();
+    tm->tmAveCharWidth = measured.averageWidth;
+    tm->tmMaxCharWidth = measured.maxWidth;
     tm->tmWeight = FW_NORMAL;
-    tm->tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH);
+    tm->tmPitchAndFamily = TMPF_TRUETYPE | TMPF_VECTOR | (measured.fixed ? 0 : TMPF_FIXED_PITCH);
     tm->tmCharSet = ANSI_CHARSET;
 
     *elf = ENUMLOGFONTEXW{};
@@ -61,7 +82,7 @@ void Describe(const std::u16string& family, ENUMLOGFONTEXW* elf, TEXTMETRICW* tm
     lf.lfOutPrecision = kOutStrokePrecis;
     lf.lfClipPrecision = kClipStrokePrecis;
     lf.lfQuality = kDraftQuality;
-    lf.lfPitchAndFamily = fixed ? FIXED_PITCH : VARIABLE_PITCH;
+    lf.lfPitchAndFamily = measured.fixed ? FIXED_PITCH : VARIABLE_PITCH;
     lstrcpynW(lf.lfFaceName, family.c_str(), LF_FACESIZE);
     lstrcpynW(elf->elfFullName, family.c_str(), LF_FULLFACESIZE);
     lstrcpynW(elf->elfStyle, u"Regular", LF_FACESIZE);

@@ -83,7 +83,9 @@ using FONTENUMPROCW = int (*)(const LOGFONTW* lpelfe, const TEXTMETRICW* lpntme,
 // the Western script (ANSI_CHARSET, elfStyle "Regular"), with elfFullName the
 // family; lfFaceName holds at most 31 characters of it. lfCharSet
 // DEFAULT_CHARSET or ANSI_CHARSET asks for these; any other character set
-// finds nothing. The metrics are those of the family at a 16-pixel em.
+// finds nothing. The metrics are those of the family (or of its stand-in)
+// at a 16-pixel em, measured only for the families reported, and once per
+// family in a process.
 // Returns the callback's last answer, 1 when it was never called; 0 with
 // ERROR_INVALID_HANDLE for an hdc GetDC did not give (or one released), 0
 // with ERROR_INVALID_PARAMETER for a null lpLogfont or lpProc. dwFlags is

@@ -205,7 +205,9 @@ ZP_EXPORT GpStatus GdipAddPathStringI(GpPath* path, LPCWSTR text, int length, co
                                       int style, float emSize, const Rect* layoutRect, const GpStringFormat* format);
 
 // --- fonts and text layout ---
-// A family counts as installed when Qt's font database knows it, or when
+// A family counts as installed when Qt's font database knows it (by the
+// name Qt lists, "Nimbus Sans [urw]" for one of several foundries, or by
+// the family's own name without the tag), or when
 // the system's font configuration substitutes another family for it (on
 // Linux "Tahoma" is normally drawn in its configured substitute: a user
 // expects text, not an empty box). Otherwise FontFamilyNotFound and null.
@@ -223,7 +225,16 @@ ZP_EXPORT GpStatus GdipAddPathStringI(GpPath* path, LPCWSTR text, int length, co
 // without a QGuiApplication this is GdiplusNotInitialized.
 ZP_EXPORT GpStatus GdipCreateFontFamilyFromName(LPCWSTR name, GpFontCollection* collection, GpFontFamily** family);
 ZP_EXPORT GpStatus GdipDeleteFontFamily(GpFontFamily* family);
-// The scalable (TrueType or OpenType) families, sorted, for the font lists.
+// The scalable (TrueType or OpenType) families, for the font lists, as
+// Windows lists them: each family once (compared case-insensitively), by
+// its own name (no "[foundry]" tag), sorted case-insensitively. Only names
+// an installed font file declares as a family count, second names such as
+// "DejaVu Sans Condensed" included; fontconfig's aliases ("Sans Serif",
+// "Serif", "Monospace") are no families. Besides, the standard text
+// families of a Windows system (Arial, Tahoma, Times New Roman, ...) are
+// listed under their own names wherever a stand-in draws them, as
+// GdipCreateFontFamilyFromName would. Every name listed is one
+// GdipCreateFontFamilyFromName accepts.
 ZP_EXPORT std::vector<std::u16string> EnumScalableFontFamilies();
 // A string format starts near/near; its attributes and language are kept
 // but change nothing.

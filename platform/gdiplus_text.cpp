@@ -7,12 +7,17 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
+#include <QSet>
 #include <QTextLayout>
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -61,17 +66,86 @@ std::vector<std::string> SubstitutedFamilies(const QByteArray& name, const char*
 // nobody configured. The generic family after the name keeps fontconfig's
 // catch-all "unclassified means sans-serif" rule quiet; trying it twice,
 // with two different generics, keeps a name classified as exactly that
-// generic from hiding behind it.
+// generic from hiding behind it. Substituting takes fontconfig a tenth of a
+// millisecond and the font lists ask about the same Windows names each time,
+// so each name's answer is kept: like the unconfigured lists it is compared
+// with, it holds for the configuration the process started with.
 bool FontconfigKnows(const QString& name) {
     static const char* const kGenerics[] = {"monospace", "serif"};
     static const auto kUnconfigured = [] {
         const QByteArray nobody("zandelle unconfigured family");
         return std::pair(SubstitutedFamilies(nobody, kGenerics[0]), SubstitutedFamilies(nobody, kGenerics[1]));
     }();
+    static std::mutex mutex;
+    static QHash<QString, bool> known;
+    const QString key = name.toCaseFolded();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.constFind(key);
+    if (it != known.constEnd()) return *it;
     const QByteArray utf8 = name.toUtf8();
-    return SubstitutedFamilies(utf8, kGenerics[0]) != kUnconfigured.first ||
-           SubstitutedFamilies(utf8, kGenerics[1]) != kUnconfigured.second;
+    const bool configured = SubstitutedFamilies(utf8, kGenerics[0]) != kUnconfigured.first ||
+                            SubstitutedFamilies(utf8, kGenerics[1]) != kUnconfigured.second;
+    known.insert(key, configured);
+    return configured;
 }
+
+// Qt lists a family that more than one foundry makes once per foundry, as
+// "Family [Foundry]"; this is the family's own name.
+QString WithoutFoundry(const QString& family) {
+    if (!family.endsWith(u']')) return family;
+    const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+    return open > 0 ? family.left(open) : family;
+}
+
+// Every family name an installed font file declares, its second names too
+// ("DejaVu Sans Condensed" beside "DejaVu Sans"), case-folded. Qt's list
+// adds fontconfig's aliases ("Sans Serif", "Monospace"), which no file
+// declares. Nothing when fontconfig cannot say.
+std::optional<QSet<QString>> DeclaredFamilies() {
+    std::optional<QSet<QString>> declared;
+    FcPattern* any = FcPatternCreate();
+    FcObjectSet* familyOnly = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = any != nullptr && familyOnly != nullptr ? FcFontList(nullptr, any, familyOnly) : nullptr;
+    if (fonts != nullptr) {
+        declared.emplace();
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* family = nullptr;
+            for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+                declared->insert(QString::fromUtf8(reinterpret_cast<const char*>(family)).toCaseFolded());
+        }
+        FcFontSetDestroy(fonts);
+    }
+    if (familyOnly != nullptr) FcObjectSetDestroy(familyOnly);
+    if (any != nullptr) FcPatternDestroy(any);
+    return declared;
+}
+
+// Whether a family that is not installed is drawn in another by a rule:
+// Qt's substitution table or the system's font configuration.
+bool HasStandIn(const QString& name) { return !QFont::substitutes(name).isEmpty() || FontconfigKnows(name); }
+
+// The family Qt draws `wanted` with, given Qt's list of installed
+// families; empty when it is neither installed nor has a stand-in.
+QString DrawingFamily(const QString& wanted, const QStringList& installed) {
+    for (const QString& candidate : installed) {
+        if (candidate.compare(wanted, Qt::CaseInsensitive) == 0) return candidate;
+        const QString family = WithoutFoundry(candidate);
+        if (family.size() != candidate.size() && family.compare(wanted, Qt::CaseInsensitive) == 0) return family;
+    }
+    if (!HasStandIn(wanted)) return {};
+    // The configured stand-in is whatever Qt resolves the name to.
+    return QFontInfo(QFont(wanted)).family();
+}
+
+// Text families every Windows system has, which programs name as defaults;
+// each is listed under its own name where something stands in for it here.
+// The display faces (Impact, Comic Sans MS) are left out: their rules only
+// class them "fantasy" or "cursive", which may be any font at all, dingbats
+// included.
+constexpr const char16_t* kWindowsFamilies[] = {
+    u"Arial",    u"Courier New", u"Georgia",         u"Lucida Console", u"Microsoft Sans Serif",
+    u"Segoe UI", u"Tahoma",      u"Times New Roman", u"Trebuchet MS",   u"Verdana",
+};
 
 qreal AlignedOffset(StringAlignment align, qreal room) {
     switch (align) {
@@ -91,21 +165,8 @@ GpStatus GdipCreateFontFamilyFromName(LPCWSTR name, GpFontCollection* collection
     if (!HaveGuiApplication()) return GdiplusNotInitialized;
     const QString wanted = ToQString(WideView(name)).trimmed();
     if (wanted.isEmpty()) return FontFamilyNotFound;
-
-    QString drawWith;
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& candidate : installed) {
-        if (candidate.compare(wanted, Qt::CaseInsensitive) == 0) {
-            drawWith = candidate;
-            break;
-        }
-    }
-    if (drawWith.isEmpty()) {
-        if (QFont::substitutes(wanted).isEmpty() && !FontconfigKnows(wanted)) return FontFamilyNotFound;
-        // The configured stand-in is whatever Qt resolves the name to.
-        drawWith = QFontInfo(QFont(wanted)).family();
-        if (drawWith.isEmpty()) return FontFamilyNotFound;
-    }
+    const QString drawWith = DrawingFamily(wanted, QFontDatabase::families());
+    if (drawWith.isEmpty()) return FontFamilyNotFound;
     *family = new GpFontFamily{drawWith};
     return Ok;
 }
@@ -116,19 +177,48 @@ GpStatus GdipDeleteFontFamily(GpFontFamily* family) {
     return Ok;
 }
 
-std::vector<std::u16string> EnumScalableFontFamilies() {
-    std::vector<std::u16string> result;
-    if (!HaveGuiApplication()) return result;
+namespace detail {
+
+QStringList ListFontFamilies(const QStringList& installed, const std::optional<QSet<QString>>& declared,
+                             const std::function<bool(const QString&)>& hasStandIn) {
+    const auto isDeclared = [&](const QString& family) {
+        return !declared || declared->contains(family.toCaseFolded());
+    };
     QStringList families;
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family)) continue;
-        if (QFontDatabase::isSmoothlyScalable(family) || QFontDatabase::isScalable(family)) families << family;
+    for (const QString& family : installed) {
+        // The foundry tag goes, unless a font file itself names its family so.
+        const QString listed = declared && declared->contains(family.toCaseFolded()) ? family : WithoutFoundry(family);
+        if (isDeclared(listed)) families << listed;
+    }
+    for (const char16_t* windowsFamily : kWindowsFamilies) {
+        const QString name = QString::fromUtf16(windowsFamily);
+        if (!families.contains(name, Qt::CaseInsensitive) && hasStandIn(name)) families << name;
     }
     std::sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
-    families.removeDuplicates();
+    // Foundries of one family, and names that differ only in case, are one family.
+    families.erase(std::unique(families.begin(), families.end(),
+                               [](const QString& a, const QString& b) {
+                                   return a.compare(b, Qt::CaseInsensitive) == 0;
+                               }),
+                   families.end());
+    return families;
+}
+
+}  // namespace detail
+
+std::vector<std::u16string> EnumScalableFontFamilies() {
+    std::vector<std::u16string> result;
+    if (!HaveGuiApplication()) return result;
+    QStringList scalable;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        if (QFontDatabase::isSmoothlyScalable(family) || QFontDatabase::isScalable(family)) scalable << family;
+    }
+    // Resolving a stand-in would load its font; that there is one is enough.
+    const QStringList families = detail::ListFontFamilies(scalable, DeclaredFamilies(), HasStandIn);
     result.reserve(static_cast<std::size_t>(families.size()));
     for (const QString& family : families) result.emplace_back(family.toStdU16String());
     return result;

@@ -6,6 +6,12 @@
 #include <QPoint>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 #include "platform/gdiplus.h"
 #include "platform/wintypes.h"
@@ -39,6 +45,15 @@ ZP_EXPORT QPoint ClientPositionOnScreen(const QWidget* window);
 // (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER); nothing without X. Call it
 // before the window is shown, or at any time after.
 ZP_EXPORT void KeepOffTaskBars(QWidget* window);
+
+namespace detail {
+// EnumScalableFontFamilies over given names: Qt's scalable public families
+// as Qt lists them, the family names installed font files declare
+// (case-folded; none when fontconfig cannot say), and which names have a
+// stand-in.
+ZP_EXPORT QStringList ListFontFamilies(const QStringList& installed, const std::optional<QSet<QString>>& declared,
+                                       const std::function<bool(const QString&)>& hasStandIn);
+}  // namespace detail
 
 // The records behind the GDI+ handles that more than one of the layer's
 // files reads. The dock program has no business with them beyond ImageOf.

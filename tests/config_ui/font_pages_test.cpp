@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config_ui/settings_sheet.h"
+#include "core/settings_store.h"
 #include "platform/automation.h"
 #include "platform/dialog_automation.h"
 #include "platform/qt_bridge.h"
@@ -252,6 +254,8 @@ TEST_F(FontPages, TheStoredFaceSelectsTheFirstEntryBeginningWithIt) {
         {"Tahoma, where this machine has it", u"Tahoma"},
         {"a lower-case prefix of an entry", prefix},
         {"a face the list does not have", u"\u00FFno such face"},
+        // Kept, and drawn: the graphics layer still knows the tagged name.
+        {"a family with the foundry tag an earlier list offered", u"Nimbus Sans [urw]"},
     };
     for (const Case& c : cases) {
         lstrcpynW(copy_->dockletStyle.szFontName, c.face.c_str(), 32);
@@ -276,6 +280,31 @@ TEST_F(FontPages, TheStoredFaceSelectsTheFirstEntryBeginningWithIt) {
         EXPECT_NE(Sample(sheet, p), before);
     });
     EXPECT_EQ(Utf16ToUtf8(copy_->dockletStyle.szFontName), Utf16ToUtf8(some));
+}
+
+// The list offers the families by their own names, and the built-in face
+// under its Windows name, so a new docklet's face is the one selected.
+TEST_F(FontPages, ANewDockletsFaceIsSelectedAndNoEntryCarriesAFoundryTag) {
+    GpFontFamily* tahoma = nullptr;
+    if (GdipCreateFontFamilyFromName(u"Tahoma", nullptr, &tahoma) != Ok)
+        GTEST_SKIP() << "Tahoma is neither installed here nor given a stand-in by fontconfig";
+    GdipDeleteFontFamily(tahoma);
+    auto defaults = std::make_unique<_DOCKLET_STATE>();
+    SetBuiltInDefaults(defaults.get());
+    copy_->dockletStyle = defaults->dockletStyle;
+    copy_->stripStyle = defaults->stripStyle;
+    for (const FontPageIds& p : kPages)
+        OnPage(p, [&](HWND sheet) {
+            SCOPED_TRACE(p.name);
+            const std::vector<std::u16string> entries = FaceEntries(sheet, p);
+            for (const std::u16string& e : entries) {
+                const QString entry = QString::fromStdU16String(e);
+                EXPECT_FALSE(entry.endsWith(u']') && entry.contains(QStringLiteral(" ["))) << entry.toStdString();
+            }
+            const LRESULT selected = SendMessageW(Item(sheet, p.face), CB_GETCURSEL, 0, 0);
+            ASSERT_GE(selected, 0) << "no face selected";
+            EXPECT_EQ(Utf16ToUtf8(entries[static_cast<std::size_t>(selected)]), "Tahoma");
+        });
 }
 
 // A family is left out only when an entry beginning with its name is there

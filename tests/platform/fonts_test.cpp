@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/gdiplus.h"
+#include "platform/qt_bridge.h"
 #include "platform/text.h"
 #include "platform/windows.h"
 
@@ -106,6 +110,71 @@ TEST_F(FontEnumeration, AFaceNameReportsOnlyThatFamily) {
         std::vector<std::u16string> names;
         for (const Reported& f : r.seen) names.push_back(f.fullName);
         EXPECT_EQ(names, row.expected);
+    }
+}
+
+TEST_F(FontEnumeration, ReportsEachFamilyOnceByItsOwnNameAndEachCanBeCreated) {
+    // fontconfig's aliases, which Qt lists beside the families, and its generics.
+    const QSet<QString> aliases{"sans serif", "serif", "monospace", "sans-serif", "sans",
+                                "mono",       "cursive", "fantasy", "system-ui"};
+    Recorder r;
+    Enumerate(r, Wanted(u""));
+    QSet<QString> seen;
+    for (const Reported& f : r.seen) {
+        const QString name = QString::fromStdU16String(f.fullName);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(name.endsWith(u']') && name.contains(QStringLiteral(" ["))) << "a foundry tag";
+        EXPECT_FALSE(aliases.contains(name.toCaseFolded())) << "an alias";
+        EXPECT_FALSE(seen.contains(name.toCaseFolded())) << "twice";
+        seen.insert(name.toCaseFolded());
+        GpFontFamily* family = nullptr;
+        EXPECT_EQ(GdipCreateFontFamilyFromName(f.fullName.c_str(), nullptr, &family), Ok);
+        if (family != nullptr) GdipDeleteFontFamily(family);
+    }
+}
+
+TEST_F(FontEnumeration, TahomaIsListedWhereSomethingDrawsIt) {
+    GpFontFamily* tahoma = nullptr;
+    if (GdipCreateFontFamilyFromName(u"Tahoma", nullptr, &tahoma) != Ok)
+        GTEST_SKIP() << "Tahoma is neither installed here nor given a stand-in by fontconfig";
+    GdipDeleteFontFamily(tahoma);
+    Recorder r;
+    Enumerate(r, Wanted(u"tahoma"));
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(Utf16ToUtf8(r.seen[0].fullName), "Tahoma");
+    EXPECT_GT(r.seen[0].height, 0);
+}
+
+TEST(FontFamilyList, OwnNamesOnceAndWindowsNamesThatHaveAStandIn) {
+    const QStringList standIns{"Tahoma", "arial", "No Windows Name"};
+    struct Row {
+        const char* what;
+        QStringList installed;
+        std::optional<QSet<QString>> declared;
+        QStringList expected;
+    } rows[] = {
+        {"foundries and aliases",
+         {"C059 [urw]", "C059 [UKWN]", "Sans Serif", "DejaVu Sans Condensed", "DejaVu Sans", "Monospace"},
+         QSet<QString>{"c059", "dejavu sans", "dejavu sans condensed"},
+         {"Arial", "C059", "DejaVu Sans", "DejaVu Sans Condensed", "Tahoma"}},
+        {"names in two cases, and brackets a font file chose",
+         {"zed", "Zed", "Odd [Name]"},
+         QSet<QString>{"zed", "odd [name]"},
+         {"Arial", "Odd [Name]", "Tahoma", "Zed"}},
+        {"a Windows family installed is listed once, by its installed name",
+         {"ARIAL"},
+         QSet<QString>{"arial"},
+         {"ARIAL", "Tahoma"}},
+        {"fontconfig silent: tags still go",
+         {"C059 [urw]", "Sans Serif"},
+         std::nullopt,
+         {"Arial", "C059", "Sans Serif", "Tahoma"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QStringList listed = detail::ListFontFamilies(
+            row.installed, row.declared, [&](const QString& name) { return standIns.contains(name, Qt::CaseInsensitive); });
+        EXPECT_EQ(listed.join(u'|').toStdString(), row.expected.join(u'|').toStdString());
     }
 }
 

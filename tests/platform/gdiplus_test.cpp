@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPalette>
 #include <QRect>
@@ -542,6 +543,28 @@ TEST(GdipText, FamiliesAreInstalledOrConfiguredStandIns) {
         Family family(row.name);
         ASSERT_EQ(family.status, row.expected);
         if (row.expected != Ok) continue;
+        Canvas canvas(80, 30);
+        Path path;
+        ASSERT_EQ(AddText(path.path, u"Text", family.family, 14, {0, 0, 80, 30}, StringAlignmentCenter,
+                          StringAlignmentCenter),
+                  Ok);
+        canvas.Fill(0xFFFF0000, path.path);
+        EXPECT_FALSE(canvas.Ink().isEmpty()) << "the family draws";
+    }
+}
+
+// Qt names each foundry's copy of a family "Family [Foundry]"; the font
+// lists once offered those names, so styles saved then carry them.
+TEST(GdipText, AFamilyOfSeveralFoundriesDrawsByItsTaggedNameAndItsOwn) {
+    QString tagged;
+    for (const QString& f : QFontDatabase::families())
+        if (f.endsWith(u']') && f.contains(QStringLiteral(" ["))) tagged = f;
+    if (tagged.isEmpty()) GTEST_SKIP() << "no family on this machine comes from two foundries";
+    const QString own = tagged.left(tagged.lastIndexOf(QStringLiteral(" [")));
+    for (const QString& name : {tagged, own}) {
+        SCOPED_TRACE(name.toStdString());
+        Family family(name.toStdU16String().c_str());
+        ASSERT_EQ(family.status, Ok);
         Canvas canvas(80, 30);
         Path path;
         ASSERT_EQ(AddText(path.path, u"Text", family.family, 14, {0, 0, 80, 30}, StringAlignmentCenter,
