@@ -419,8 +419,8 @@ protected:
 
     // As scripts/demo writes it: the feed profile current, the dated one
     // second; and the dock at the screen's corner, so its icon's place is
-    // known.
-    void WriteIni() {
+    // known (unless the dock is to find its own place, as the first time).
+    void WriteIni(const std::string& feed = "", bool placeDock = true) {
         ini_ = dir_ / "dock.ini";
         std::ofstream(ini_) << "[Docklet1]\n"
                                "Title=Cat & Bird\n"
@@ -436,8 +436,8 @@ protected:
                                "A0-ProfileType=1\n"
                                "A0-ProfileTitle=Cat & Bird (feed)\n"
                                "A0-RssFeed="
-                            << base_
-                            << "/feed.xml\n"
+                            << (feed.empty() ? base_ + "/feed.xml" : feed)
+                            << "\n"
                                "A0-RegExImageURL=http://127\\.0\\.0\\.1:[0-9]+/strips/[-\\w.]+\\.(gif|png)\n"
                                "A0-RegExImageFileName=[\\w_.-]*?(?=\\?)|[\\w_.-]*$\n"
                                "A1-ProfileType=2\n"
@@ -450,15 +450,13 @@ protected:
                             << "/strips/$[yyyy]-$[mm]-$[dd].html\n"
                                "A1-FileNamePattern=catbird$[yy]$[mm]$[dd].gif\n"
                                "A1-Days=10\n"
-                               "[Dock]\n"
-                               "X=0\n"
-                               "Y=0\n";
+                            << (placeDock ? "[Dock]\nX=0\nY=0\n" : "");
     }
 
     // The dock with its plain command line (no script: what happens is what
     // the input does) and --trace, whose label lines tell when a retrieval
     // has ended.
-    void StartDock() {
+    void StartDock(bool waitForTheUpdate = true) {
         dock_ = Spawn({ZANDELLE_DOCK, "--ini", ini_.string(), "--no-launch", "--trace"}, dir_ / "dock.out",
                       dir_ / "dock.err");
         ASSERT_GT(dock_, 0) << "cannot start " << ZANDELLE_DOCK;
@@ -468,7 +466,32 @@ protected:
         })) << "the dock window never showed\n"
             << Logs();
         ASSERT_TRUE(GeometryOf(dockWindow_)) << Logs();
-        ASSERT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(0); })) << "the first update never ended\n" << Logs();
+        if (waitForTheUpdate)
+            ASSERT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(0); })) << "the first update never ended\n"
+                                                                           << Logs();
+    }
+
+    bool DockRuns() const { return dock_ > 0 && waitpid(dock_, nullptr, WNOHANG) == 0; }
+
+    // A shown window of the dock program with that title, or "".
+    std::string WindowNamed(const std::string& title) const {
+        for (const std::string& id : VisibleWindows())
+            if (Xdo({"getwindowname", id}).output == title + "\n") return id;
+        return "";
+    }
+
+    // Keys as a person types them into a window: it is made the active one
+    // first (the window manager's focus), then the keys go to it.
+    void KeysInto(const std::string& window, const std::vector<std::string>& keys) {
+        std::vector<std::string> args{"windowactivate", "--sync", window, "key", "--delay", "40"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        const ToolRun typed = Xdo(args);
+        EXPECT_EQ(typed.status, 0) << typed.output;
+    }
+
+    // The states the window manager keeps for a window (_NET_WM_STATE).
+    std::string WindowStates(const std::string& window) const {
+        return RunTool({xprop_, "-id", window, "_NET_WM_STATE"}).output;
     }
 
     int QuitDock(int signal) {
@@ -826,4 +849,138 @@ TEST_F(RealDisplay, AWindowDraggedWhileTheServerLagsStaysUnderThePointer) {
     const std::vector<std::string> shownNow = VisibleWindows();
     EXPECT_NE(std::find(shownNow.begin(), shownNow.end(), strip), shownNow.end())
         << "a drag of the dock by its icon is no click on it\n" << Logs();
+}
+
+// Offline, the update's error box comes up at the start and after "Update
+// Now"; a person reads it and presses Return. The dock carries on: closing a
+// message box never quits it.
+TEST_F(RealDisplay, OfflineTheErrorBoxIsDismissedWithReturnAndTheDockCarriesOn) {
+    WriteIni("http://127.0.0.1:9/feed.xml");  // the discard port: nobody answers
+    ASSERT_NO_FATAL_FAILURE(StartDock(false));
+    const QPoint icon = IconCentre();
+    struct Step {
+        const char* what;
+        std::vector<std::string> menuKeys;  // none: the start's own update
+    } steps[] = {
+        {"the update at the start", {}},
+        // Settings, then Update Now.
+        {"Update Now from the menu", {"Down", "Down", "Return"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The start's update began with the dock; a menu's, with the menu.
+        const std::size_t mark = step.menuKeys.empty() ? 0 : DockOutput().size();
+        if (!step.menuKeys.empty()) {
+            Click(icon, 3);
+            const std::string menu = WaitForNewWindow({dockWindow_});
+            ASSERT_FALSE(menu.empty()) << "no menu after a right click on the icon\n" << Logs();
+            std::vector<std::string> keys{"key"};
+            keys.insert(keys.end(), step.menuKeys.begin(), step.menuKeys.end());
+            EXPECT_EQ(Xdo(keys).status, 0);
+        }
+        std::string box;
+        ASSERT_TRUE(WaitUntil([&] { return !(box = WindowNamed("Zandelle Docklet")).empty(); }))
+            << "no error box\n" << Logs();
+        KeysInto(box, {"Return"});
+        EXPECT_TRUE(WaitUntilGone(box)) << "Return leaves the box open\n" << Logs();
+        EXPECT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(mark); })) << "the update never ended\n" << Logs();
+        // A moment for a quit that would follow the box.
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(DockRuns()) << "the dock ended with the message box\n" << Logs();
+        ASSERT_EQ(DockWindowId(), dockWindow_) << "the dock window is gone\n" << Logs();
+    }
+    EXPECT_EQ(QuitDock(SIGTERM), 0) << Logs();
+}
+
+// A quick hand drags the strip up past the screen's top edge and back: the
+// pointer runs ahead of the window, above it, and the window follows it
+// there and back, with no leap of 65,536 pixels for a negative position.
+TEST_F(RealDisplay, AFastDragUpPastTheTopEdgeAndBackFollowsThePointer) {
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    const std::string strip = OpenTheStrip();
+    ASSERT_FALSE(strip.empty()) << "no strip window after a click on the icon\n" << Logs();
+    const std::optional<Rect> shown = GeometryOf(strip);
+    ASSERT_TRUE(shown);
+    const QPoint grip(shown->x + shown->w / 2, shown->y + shown->h / 2);
+    struct Leg {
+        const char* what;
+        QPoint to;
+    } legs[] = {
+        {"up to the top row of the screen, in one jump", QPoint(grip.x() - 40, 1)},
+        {"back down and to the right", QPoint(grip.x() + 30, grip.y())},
+    };
+    PaceClicks();
+    ASSERT_EQ(Xdo({"mousemove", std::to_string(grip.x()), std::to_string(grip.y()), "mousedown", "1"}).status, 0);
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(leg.what);
+        ASSERT_EQ(Xdo({"mousemove", std::to_string(leg.to.x()), std::to_string(leg.to.y())}).status, 0);
+        const Rect want{shown->x + leg.to.x() - grip.x(), shown->y + leg.to.y() - grip.y(), shown->w, shown->h};
+        Rect now;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                now = GeometryOf(strip).value_or(Rect{});
+                return now.x == want.x && now.y == want.y;
+            },
+            10s))
+            << "the pointer went from (" << grip.x() << ", " << grip.y() << ") to (" << leg.to.x() << ", "
+            << leg.to.y() << "): the window should be at " << want << ", it is at " << now;
+    }
+    ASSERT_EQ(Xdo({"mouseup", "1"}).status, 0);
+    std::this_thread::sleep_for(300ms);
+    const std::optional<Rect> left = GeometryOf(strip);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->x, shown->x + 30) << "the release ends the drag where the pointer is";
+    EXPECT_EQ(left->y, shown->y);
+    EXPECT_FALSE(Contains(DockOutput(), "\nopen: ")) << "a drag opens no page\n" << Logs();
+    // Moving the pointer after the release moves nothing.
+    ASSERT_EQ(Xdo({"mousemove", "5", "5"}).status, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(GeometryOf(strip).value_or(Rect{}).y, shown->y) << "the drag ended with the release";
+}
+
+// The first start puts the dock in the middle of the bottom edge; a quit
+// and a restart find it there again, and a drag moves it for good. The dock
+// is no task: the window manager keeps it off task bars and pagers.
+TEST_F(RealDisplay, TheDockKeepsItsPlaceAcrossARestartAndStaysOffTheTaskBar) {
+    WriteIni("", false);
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    const std::optional<Rect> first = GeometryOf(dockWindow_);
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->x + first->w / 2, kScreenWidth / 2, 1) << *first;
+    EXPECT_GT(first->y, kScreenHeight / 2) << "at the bottom edge: " << *first;
+    const std::string states = WindowStates(dockWindow_);
+    EXPECT_TRUE(Contains(states, "_NET_WM_STATE_SKIP_TASKBAR")) << states;
+    EXPECT_TRUE(Contains(states, "_NET_WM_STATE_SKIP_PAGER")) << states;
+
+    ASSERT_EQ(QuitDock(SIGINT), 0) << Logs();
+    std::string ini = ReadFile(ini_);
+    EXPECT_EQ(IniValue(ini, "Dock", "X"), std::nullopt) << "never moved: no place of the user's\n" << ini;
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    const std::optional<Rect> again = GeometryOf(dockWindow_);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->x, first->x) << *again;
+    EXPECT_EQ(again->y, first->y) << *again;
+
+    // A drag by its icon, then a quit and a start once more.
+    const QPoint from = IconCentre(), to = from + QPoint(-200, -100);
+    PaceClicks();
+    ASSERT_EQ(Xdo({"mousemove", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1", "mousemove",
+                   std::to_string(from.x() - 100), std::to_string(from.y() - 50), "mousemove",
+                   std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1"})
+                  .status,
+              0);
+    Rect dragged;
+    EXPECT_TRUE(WaitUntil([&] {
+        dragged = GeometryOf(dockWindow_).value_or(Rect{});
+        return dragged.x == first->x - 200 && dragged.y == first->y - 100;
+    })) << "a drag by (-200, -100) took the dock from " << *first << " to " << dragged;
+    ASSERT_EQ(QuitDock(SIGINT), 0) << Logs();
+    ini = ReadFile(ini_);
+    EXPECT_EQ(IniValue(ini, "Dock", "X"), std::to_string(first->x - 200)) << ini;
+    EXPECT_EQ(IniValue(ini, "Dock", "Y"), std::to_string(first->y - 100)) << ini;
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    const std::optional<Rect> third = GeometryOf(dockWindow_);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->x, first->x - 200) << *third;
+    EXPECT_EQ(third->y, first->y - 100) << *third;
 }
