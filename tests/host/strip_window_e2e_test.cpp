@@ -233,3 +233,65 @@ TEST_F(StripWindowE2E, APressThatDragsTheDockIsNoClickButAShakyOneIs) {
     EXPECT_EQ(windows[0], "strip-window: none");
     EXPECT_EQ(windows[1].rfind("strip-window: visible=1 ", 0), 0u) << Text(lines);
 }
+
+// Up and to the left is as far as down and to the right; a window dragged
+// off the screen comes back onto it at the next opening, and so does one
+// whose saved place lies on no screen. The offscreen screen is 800 x 800,
+// the framed strip 370 x 170.
+TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
+    struct Row {
+        const char* what;
+        std::string saved;  // PosX and PosY in the INI, or none
+        std::string script;
+        std::vector<std::string> want;  // the drag: and strip-window: lines, in order
+        std::string savedAfter;
+    } rows[] = {
+        {"drags with negative moves, the last one partly off the left edge",
+         "",
+         "drag 0 -20\ndrag -40 -30\ndrag -300 0\nclick\nclick\nwait-idle 60\nprint strip-window\n",
+         {"drag: x=215 y=295", "drag: x=175 y=265", "drag: x=-125 y=265",
+          "strip-window: visible=1 x=0 y=265 w=370 h=170 opacity=255"},
+         "PosX=0\nPosY=265\n"},
+        {"a drag far off every screen: the next opening is centred",
+         "",
+         "drag -5000 -40\nclick\nclick\nwait-idle 60\nprint strip-window\n",
+         {"drag: x=-4785 y=275", "strip-window: visible=1 x=215 y=315 w=370 h=170 opacity=255"},
+         "PosX=215\nPosY=315\n"},
+        {"a saved place on no screen opens centred",
+         "PosX=5000\nPosY=5000\n",
+         "print strip-window\n",
+         {"strip-window: visible=1 x=215 y=315 w=370 h=170 opacity=255"},
+         "PosX=215\nPosY=315\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nProfiles=1\nCurrentProfile=0\nA0-ProfileTitle=Test\n"
+                                         << row.saved << "A0-RssFeed=" << server_.Url("/feed")
+                                         << "\nA0-RegExImageURL=http://[^\"]*\\.png\n";
+        int code = 0;
+        auto lines = Run("wait-idle 60\nclick\nwait-idle 60\n" + row.script + "quit\n", &code);
+        EXPECT_EQ(code, 0) << Text(lines);
+        std::vector<std::string> seen;
+        for (const auto& l : lines)
+            if (l.rfind("drag: ", 0) == 0 || l.rfind("strip-window: ", 0) == 0) seen.push_back(l);
+        EXPECT_EQ(seen, row.want) << Text(lines);
+        std::ifstream in(dir_ / "dock.ini");
+        const std::string ini((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(ini.find(row.savedAfter), std::string::npos) << ini;
+    }
+}
+
+// A skin whose images are missing raises message boxes while the docklet
+// is created, before the script's first line: the script answers them too,
+// instead of a box nobody can see waiting for ever.
+TEST_F(StripWindowE2E, MessageBoxesOfTheDockletsStartAreAnsweredByTheScript) {
+    std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nSkinFolder=missing\nProfiles=1\nCurrentProfile=0\n"
+                                        "A0-ProfileTitle=Test\nA0-RssFeed=" << server_.Url("/feed") << "\n";
+    int code = 0;
+    auto lines = Run("info\nquit-nosave\n", &code);
+    EXPECT_EQ(code, 0) << Text(lines);
+    const std::vector<std::string> boxes = StartingWith(lines, "messagebox: Zandelle Docklet | ");
+    ASSERT_FALSE(boxes.empty()) << Text(lines);
+    EXPECT_NE(boxes[0].find("/missing/"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(Has(lines, "name: Zandelle Docklet")) << "the script ran after them\n" << Text(lines);
+}
