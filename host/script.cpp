@@ -147,7 +147,8 @@ bool ParseDialogAction(const std::string& actionLine, DialogAction* action, std:
         *error = "missing action";
         return false;
     }
-    if (verb == "print" || verb == "ok" || verb == "cancel" || verb == "escape" || verb == "close") return noMore();
+    if (verb == "print" || verb == "where" || verb == "ok" || verb == "cancel" || verb == "escape" || verb == "close")
+        return noMore();
     if (verb == "tab") {
         action->text = TrimmedRest(actionLine, pos);
         if (action->text.empty()) {
@@ -226,6 +227,14 @@ UserAction ApplyDialogAction(HWND dialog, const DialogAction& a) {
     const std::string& v = a.verb;
     if (v == "print") {
         PrintControls(dialog);
+        return UserAction::Done;
+    }
+    if (v == "where") {
+        // The frame on the screen, as a person sees the window.
+        RECT rc{};
+        GetWindowRect(dialog, &rc);
+        Dock::Get().Print("dlg where: x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top) +
+                          " w=" + std::to_string(rc.right - rc.left) + " h=" + std::to_string(rc.bottom - rc.top));
         return UserAction::Done;
     }
     if (v == "tab")

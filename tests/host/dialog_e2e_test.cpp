@@ -163,3 +163,32 @@ TEST_F(DialogActions, ScriptsDriveTheAboutBoxAndTheSettingsSheet) {
     EXPECT_FALSE(shot.isNull()) << "the snapshot is a readable PNG";
     EXPECT_GT(shot.width(), shot.height());
 }
+
+// Both profile editors open centred on the settings sheet they belong to,
+// not at the screen's corner: the page they are centred on has its place
+// on the screen, inside the sheet.
+TEST_F(DialogActions, TheProfileEditorsOpenCentredOnTheSheet) {
+    for (const char* button : {"1015", "1021"}) {
+        SCOPED_TRACE(std::string("the editor of button ") + button);
+        const DockRun run = RunDock(std::string("dlg tab RSS Feed Profiles\ndlg where\ndlg click ") + button +
+                                    "\ndlg where\ndlg cancel\ndlg cancel\nconfigure\nquit-nosave\n");
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        struct Frame {
+            int x = 0, y = 0, w = 0, h = 0;
+        };
+        std::vector<Frame> frames;
+        for (const std::string& l : run.lines) {
+            Frame f;
+            if (std::sscanf(l.c_str(), "dlg where: x=%d y=%d w=%d h=%d", &f.x, &f.y, &f.w, &f.h) == 4)
+                frames.push_back(f);
+        }
+        ASSERT_EQ(frames.size(), 2u) << run.Text();
+        const Frame& sheet = frames[0];
+        const Frame& editor = frames[1];
+        EXPECT_GT(sheet.x, 0) << "the sheet is centred on the screen\n" << run.Text();
+        // The page fills the sheet's width but for equal margins; above it
+        // are the tabs, below it OK and Cancel.
+        EXPECT_NEAR(editor.x + editor.w / 2, sheet.x + sheet.w / 2, 2) << run.Text();
+        EXPECT_NEAR(editor.y + editor.h / 2, sheet.y + sheet.h / 2, 40) << run.Text();
+    }
+}
