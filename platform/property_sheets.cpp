@@ -40,6 +40,8 @@ struct Sheet {
     std::vector<Page> pages;  // never resized once built: pages keep pointers to their descriptors
     int current = -1;
     QTabWidget* tabs = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
     bool switching = false;
 };
 
@@ -179,6 +181,27 @@ std::u16string SheetTabText(HWND hwnd) {
     return ShownText(sheet->pages[static_cast<std::size_t>(sheet->current)].title);
 }
 
+QWidget* SheetTabBar(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    return sheet != nullptr ? sheet->tabs->tabBar() : nullptr;
+}
+
+QWidget* SheetButton(HWND hwnd, int id) {
+    Sheet* sheet = FindSheet(hwnd);
+    if (sheet == nullptr) return nullptr;
+    return id == IDOK ? sheet->ok : id == IDCANCEL ? sheet->cancel : nullptr;
+}
+
+int SheetPageCount(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    return sheet != nullptr ? static_cast<int>(sheet->pages.size()) : 0;
+}
+
+int SheetCurrentIndex(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    return sheet != nullptr ? sheet->current : -1;
+}
+
 UserAction SheetPressOk(HWND hwnd) {
     Sheet* sheet = FindSheet(hwnd);
     if (sheet == nullptr || !IsModalOpen(hwnd)) return UserAction::NoSuchControl;
@@ -301,6 +324,7 @@ INT_PTR PropertySheetW(const PROPSHEETHEADERW* h) {
                 else SheetPressCancel(hwnd);
             });
             buttons->addWidget(push);
+            (id == IDOK ? s->ok : s->cancel) = push;
         }
         layout->addLayout(buttons);
         layout->activate();
