@@ -79,6 +79,9 @@ void InstallDialogKeys();
 // Gives a control the focus as the keyboard does: an edit has its whole
 // text selected.
 void FocusFromKeyboard(HWND control);
+// Selects the whole text of the edit of this dialog or page that has the
+// focus, if one has it.
+void SelectFocusedEditText(HWND dialogOrPage);
 // The control with the focus in a modal: its number and kind, as
 // DescribeControl names kinds; a sheet's OK, Cancel and tab bar count as
 // IDOK, IDCANCEL and kSheetTabsId. False when nothing of the modal has it.
@@ -108,6 +111,7 @@ int SheetTabIndex(HWND sheet, std::u16string_view shownText);
 std::u16string SheetTabText(HWND sheet);
 UserAction SheetPressOk(HWND sheet);
 UserAction SheetPressCancel(HWND sheet);
+void SheetPressEnter(HWND sheet);
 // The parts of a sheet's frame the keyboard reaches: its tab bar, and its
 // OK (IDOK) and Cancel (IDCANCEL) buttons.
 QWidget* SheetTabBar(HWND sheet);

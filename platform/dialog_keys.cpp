@@ -389,6 +389,13 @@ void FocusFromKeyboard(HWND control) {
     if (QWidget* w = WidgetOf(control)) Focus(w, Qt::TabFocusReason);
 }
 
+void SelectFocusedEditText(HWND dialogOrPage) {
+    QWidget* widget = WidgetOf(dialogOrPage);
+    if (widget == nullptr) return;
+    auto* edit = qobject_cast<QLineEdit*>(widget->window()->focusWidget());
+    if (edit != nullptr && widget->isAncestorOf(edit)) edit->selectAll();
+}
+
 bool FocusedItem(HWND modal, int* id, std::string* kind) {
     Dialog* d = FindDialog(modal);
     if (d == nullptr || d->widget == nullptr) return false;

@@ -19,6 +19,7 @@
 #include "platform/qt_bridge.h"
 #include "platform/text.h"
 #include "platform/ui_thread.h"
+#include "platform/window_internal.h"
 #include "platform/windows.h"
 
 namespace platform {
@@ -77,13 +78,15 @@ LRESULT Notify(Sheet& sheet, Page& page, UINT code) {
     return SendMessageW(page.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
 }
 
-bool CreatePage(Sheet& sheet, Page& page) {
+bool CreatePage(Sheet& sheet, Page& page, bool* created) {
+    *created = false;
     if (page.hwnd != nullptr) return true;
     page.hwnd = CreateDialogFromTemplate(page.desc.hInstance, page.dialog, sheet.hwnd, page.desc.pfnDlgProc,
                                          page.container);
     if (page.hwnd == nullptr) return false;
     ShowWindow(page.hwnd, SW_SHOW);
     InitDialog(page.hwnd, reinterpret_cast<LPARAM>(&page.desc));
+    *created = true;
     return true;
 }
 
@@ -104,7 +107,8 @@ UserAction Activate(Sheet& sheet, int index, bool leaveCurrent) {
         }
     }
     Page& page = sheet.pages[static_cast<std::size_t>(index)];
-    if (!CreatePage(sheet, page)) {
+    bool created = false;
+    if (!CreatePage(sheet, page, &created)) {
         if (sheet.current >= 0) ShowTab(sheet, sheet.current);
         return UserAction::NotApplicable;
     }
@@ -115,6 +119,9 @@ UserAction Activate(Sheet& sheet, int index, bool leaveCurrent) {
     Notify(sheet, page, PSN_SETACTIVE);
     ShowWindow(page.hwnd, SW_SHOW);
     ShowTab(sheet, index);
+    // Pages fill their controls in on PSN_SETACTIVE, after the first focus
+    // selected an edit's text.
+    if (created) SelectFocusedEditText(page.hwnd);
     return UserAction::Done;
 }
 
@@ -202,6 +209,29 @@ int SheetCurrentIndex(HWND hwnd) {
     return sheet != nullptr ? sheet->current : -1;
 }
 
+// Enter presses the focused push button, of the page or the frame, else OK.
+void SheetPressEnter(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    Dialog* d = FindDialog(hwnd);
+    if (sheet == nullptr || d == nullptr) return;
+    QWidget* focus = d->widget->focusWidget();
+    if (focus != nullptr && focus == sheet->cancel) {
+        SheetPressCancel(hwnd);
+        return;
+    }
+    if (HWND page = SheetCurrentPage(hwnd); page != nullptr && focus != nullptr) {
+        for (HWND child : ChildWindows(page)) {
+            ControlInfo info;
+            if (WidgetOf(child) != focus || !DescribeControl(child, &info)) continue;
+            if (info.kind == "button" || info.kind == "defbutton") {
+                ControlClick(child);
+                return;
+            }
+        }
+    }
+    SheetPressOk(hwnd);
+}
+
 UserAction SheetPressOk(HWND hwnd) {
     Sheet* sheet = FindSheet(hwnd);
     if (sheet == nullptr || !IsModalOpen(hwnd)) return UserAction::NoSuchControl;
@@ -273,7 +303,7 @@ INT_PTR PropertySheetW(const PROPSHEETHEADERW* h) {
         Sheets()[hwnd] = std::move(sheet);
         d->onEscape = [hwnd] { SheetPressCancel(hwnd); };
         d->onCloseBox = [hwnd] { SheetPressCancel(hwnd); };
-        d->onEnter = [hwnd] { SheetPressOk(hwnd); };
+        d->onEnter = [hwnd] { SheetPressEnter(hwnd); };
         d->onMessage = [hwnd](UINT msg, WPARAM wParam, LPARAM, LRESULT* out) {
             switch (msg) {
             case PSM_SETCURSEL:

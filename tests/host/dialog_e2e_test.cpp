@@ -175,8 +175,9 @@ TEST_F(DialogActions, KeysMoveTheFocusCheckRadiosSwitchPagesAndReplaceATitle) {
         int errors;
         std::vector<std::string> iniLines;
     } rows[] = {
-        {"the General page's radio groups are one stop each; arrows check as they move; OK stores the choice",
-         "dlg focus\ndlg key Tab\ndlg focus\ndlg key Tab\ndlg focus\ndlg key Tab\ndlg focus\n"
+        {"the label's text is selected as the sheet opens; radio groups are one stop each; arrows check as they "
+         "move; OK stores what was typed and chosen",
+         "dlg focus\ndlg key Shift+M, y\ndlg key Tab\ndlg focus\ndlg key Tab\ndlg focus\ndlg key Tab\ndlg focus\n"
          "dlg key Shift+Tab, Shift+Tab\ndlg focus\ndlg key Up, Up, Down\ndlg focus\ndlg print\ndlg ok\n"
          "configure\nsave\n",
          {"focus: 1003 edit", "dlg key: Tab", "focus: 1076 radio", "focus: 1087 checkbox", "focus: 1091 radio",
@@ -184,7 +185,7 @@ TEST_F(DialogActions, KeysMoveTheFocusCheckRadiosSwitchPagesAndReplaceATitle) {
           "ctrl 1075 radio enabled=1 checked=0 visible=1 text=Show docklet label",
           "ctrl 1093 radio enabled=1 checked=1 visible=1 text=Show profile title",
           "ctrl 1076 radio enabled=1 checked=0 visible=1 text=Show comic strip title", "configure: done"},
-         0, {"DockletData=16"}},
+         0, {"DockletData=16", "Title=My"}},
         {"Ctrl+Tab from the font drop-down goes to the next page, Ctrl+PgUp back; Tab reaches the frame",
          "dlg tab Docklet Font\ndlg focus\ndlg key Ctrl+Tab\ndlg print\ndlg focus\ndlg key Ctrl+PgUp\ndlg focus\n"
          "dlg key Shift+Tab\ndlg focus\ndlg key Shift+Tab\ndlg focus\ndlg cancel\nconfigure\n",

@@ -35,7 +35,7 @@ constexpr int kKeysDialog = 400, kFontPage = 410, kPlainPage = 420, kEmptyPage =
 constexpr int kSize = 10, kSizeSpin = 11;
 constexpr int kRed = 20, kGreen = 21, kBlue = 22, kGrey = 23, kBold = 30, kWide = 40, kNarrow = 41;
 constexpr int kOpen = 50, kOptions = 51;
-constexpr int kFace = 411, kOpacity = 412, kPlainEdit = 421;
+constexpr int kFace = 411, kOpacity = 412, kPlainEdit = 421, kApply = 422;
 constexpr int kTabs = 12320;
 
 // The "Colour" group holds a disabled button; "Bold" is a group of its
@@ -78,6 +78,7 @@ CAPTION "Plain"
 FONT 8, "MS Shell Dlg"
 BEGIN
     EDITTEXT        421, 7, 7, 100, 12
+    PUSHBUTTON      "&Apply", 422, 7, 24, 50, 14
 END
 
 430 DIALOGEX 0, 0, 180, 90
@@ -96,10 +97,10 @@ void RegisterKeysResources() {
     done = true;
 }
 
-// What reached the procedures: BN_CLICKED by control, anything else a
-// control told its dialog or page (selection changes, scrolls).
+// What reached the procedures: BN_CLICKED by control, and whatever the
+// Font page's drop-down and track bar told their page (a choice, a move).
 std::vector<int> gClicks;
-int gOtherNotes = 0;
+int gFontNotes = 0;
 std::set<int> gRefusingPages;  // pages answering PSN_KILLACTIVE with TRUE
 
 INT_PTR KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
@@ -132,13 +133,16 @@ INT_PTR PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) gClicks.push_back(LOWORD(wParam));
-        else ++gOtherNotes;
+        else if (LOWORD(wParam) == kFace) ++gFontNotes;
         return TRUE;
     case WM_HSCROLL:
-        ++gOtherNotes;
+        ++gFontNotes;
         return TRUE;
     case WM_NOTIFY: {
-        if (reinterpret_cast<const NMHDR*>(lParam)->code != PSN_KILLACTIVE) return FALSE;
+        const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+        // As a real page does, the controls are filled in when the page shows.
+        if (code == PSN_SETACTIVE) SetDlgItemTextW(hwnd, kPlainEdit, u"filled in");
+        if (code != PSN_KILLACTIVE) return FALSE;
         const int page = static_cast<int>(reinterpret_cast<std::intptr_t>(GetPropW(hwnd, u"page")));
         SetWindowLongW(hwnd, DWL_MSGRESULT, gRefusingPages.count(page) ? TRUE : FALSE);
         return TRUE;
@@ -184,7 +188,7 @@ INT_PTR RunKeysSheet(const std::function<void(HWND)>& act) {
     SetDialogResponder([&](HWND sheet) {
         LetTheWindowBecomeActive();
         gClicks.clear();
-        gOtherNotes = 0;
+        gFontNotes = 0;
         act(sheet);
         if (IsModalOpen(sheet)) ForceEndModal(sheet);
     });
@@ -225,7 +229,7 @@ protected:
     void SetUp() override {
         RegisterKeysResources();
         gClicks.clear();
-        gOtherNotes = 0;
+        gFontNotes = 0;
         gRefusingPages.clear();
     }
     void TearDown() override { ResetModalResponders(); }
@@ -362,7 +366,7 @@ TEST_F(DialogKeys, InASheetTabCyclesThroughFrameAndPageAndCtrlKeysChangeThePage)
             EXPECT_EQ(CurrentTabText(sheet), titles[step.page]);
             EXPECT_EQ(Focused(sheet), step.focus);
         }
-        EXPECT_EQ(gOtherNotes, 0) << "neither the drop-down nor the track bar moved with the page keys";
+        EXPECT_EQ(gFontNotes, 0) << "neither the drop-down nor the track bar moved with the page keys";
         Press(sheet, "Ctrl+Tab");
         const HWND font = ActionTarget(sheet);
         EXPECT_EQ(SendDlgItemMessageW(font, kFace, CB_GETCURSEL, 0, 0), 0);
@@ -385,14 +389,39 @@ TEST_F(DialogKeys, APageRefusingToBeLeftKeepsTheSheetAndTheFocusWhereTheyAre) {
     });
 }
 
-TEST_F(DialogKeys, EnterAndEscapeOnASheetsDropDownPressOkAndCancel) {
-    for (const char* key : {"Return", "Escape"}) {
+TEST_F(DialogKeys, EnterPressesTheFocusedPushButtonOfASheetElseOkAndEscapeCancels) {
+    struct Row {
+        const char* what;
+        std::vector<const char*> keys;  // from the drop-down on the first page
+        INT_PTR result;
+        std::vector<int> clicks;
+    };
+    const Row rows[] = {
+        {"Enter on the drop-down", {"Return"}, 1, {}},
+        {"Escape on the drop-down", {"Escape"}, 0, {}},
+        {"Enter on a page's push button presses it, and the sheet stays", {"Ctrl+Tab", "Tab", "Return", "Escape"}, 0,
+         {kApply}},
+        {"Enter on Cancel", {"Shift+Tab", "Shift+Tab", "Return"}, 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<int> clicks;
         const INT_PTR result = RunKeysSheet([&](HWND sheet) {
             ASSERT_EQ(Focused(sheet), kFace);
-            Press(sheet, key);
+            for (const char* key : row.keys) Press(sheet, key);
+            clicks = gClicks;
         });
-        EXPECT_EQ(result, key == std::string("Return") ? 1 : 0) << key;
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(clicks, row.clicks);
     }
+}
+
+TEST_F(DialogKeys, APageFilledInAsItShowsHasItsFirstEditSelected) {
+    RunKeysSheet([](HWND sheet) {
+        ASSERT_EQ(UserSelectTab(sheet, 1), UserAction::Done);
+        EXPECT_EQ(Focused(sheet), kPlainEdit);
+        EXPECT_EQ(SelectedText(ActionTarget(sheet), kPlainEdit), u"filled in");
+    });
 }
 
 }  // namespace
