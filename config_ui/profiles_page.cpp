@@ -185,6 +185,11 @@ void LoadProfilesPage(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
 }
 
 void ProfilesCommand(HWND hwndPage, _DOCKLET_STATE* lpDocklet, WORD wId, WORD wCode) {
+    // A double click on a profile is the shortcut for Edit.
+    if (wId == kList && wCode == LBN_DBLCLK) {
+        EditProfile(hwndPage, lpDocklet);
+        return;
+    }
     if (wCode != BN_CLICKED) return;
     switch (wId) {
     case kAddRss: AddProfile(hwndPage, lpDocklet, PROFILE_TYPE_RSS); break;

@@ -167,7 +167,20 @@ bool ParseDialogAction(const std::string& actionLine, DialogAction* action, std:
         }
         return true;
     }
-    if (verb != "text" && verb != "check" && verb != "click" && verb != "select") {
+    if (verb == "key") {
+        action->text = TrimmedRest(actionLine, pos);
+        if (action->text.empty()) {
+            *error = "key: expected keys";
+            return false;
+        }
+        if (!IsKeysText(Utf8ToUtf16(action->text))) {
+            *error = "key: not a key sequence: " + action->text;
+            return false;
+        }
+        return true;
+    }
+    if (verb == "focus") return noMore();
+    if (verb != "text" && verb != "check" && verb != "click" && verb != "select" && verb != "items") {
         *error = "unknown action: " + verb;
         return false;
     }
@@ -182,7 +195,7 @@ bool ParseDialogAction(const std::string& actionLine, DialogAction* action, std:
         return false;
     }
     action->id = static_cast<int>(n);
-    if (verb == "click") return noMore();
+    if (verb == "click" || verb == "items") return noMore();
     if (verb == "text") {
         // Everything after the one blank that ends the identifier is typed,
         // so leading and trailing blanks can be typed too.
@@ -243,10 +256,31 @@ UserAction ApplyDialogAction(HWND dialog, const DialogAction& a) {
     if (v == "cancel") return UserPressCancel(dialog);
     if (v == "escape") return UserPressEscape(dialog);
     if (v == "close") return UserPressCloseBox(dialog);
+    if (v == "key") {
+        // Printed first: a key may open another modal, whose lines follow.
+        Dock::Get().Print("dlg key: " + a.text);
+        return UserPressKeys(dialog, Utf8ToUtf16(a.text));
+    }
+    if (v == "focus") {
+        int id = 0;
+        std::string kind;
+        if (FocusedControl(dialog, &id, &kind)) Dock::Get().Print("focus: " + std::to_string(id) + " " + kind);
+        else Dock::Get().Print("focus: none");
+        return UserAction::Done;
+    }
     // The page is looked up for each action: a tab action before it may
     // have changed it.
     HWND control = GetDlgItem(ActionTarget(dialog), a.id);
     if (control == nullptr) return UserAction::NoSuchControl;
+    if (v == "items") {
+        std::vector<std::u16string> entries;
+        const UserAction listed = ControlEntries(control, &entries);
+        if (listed != UserAction::Done) return listed;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            Dock::Get().Print("item: " + std::to_string(i) + " " + OneLine(entries[i]));
+        Dock::Get().Print("items: " + std::to_string(entries.size()));
+        return UserAction::Done;
+    }
     if (v == "text") return UserType(control, Utf8ToUtf16(a.text));
     if (v == "check") return UserSetCheck(control, a.number != 0);
     if (v == "click") return UserClick(control);

@@ -576,6 +576,8 @@ public:
             auto* button = new QToolButton(box);
             button->setArrowType(arrow);
             button->setAutoRepeat(true);
+            // The arrows are the mouse's; the keyboard steps through the buddy.
+            button->setFocusPolicy(Qt::NoFocus);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             layout->addWidget(button);
             QObject::connect(button, &QToolButton::clicked, box, [this, arrow] { Step(arrow == Qt::UpArrow ? 1 : -1); });

@@ -5,10 +5,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <mutex>
+#include <optional>
 
 #include "platform/dialog_internal.h"
 #include "platform/dialogs.h"
@@ -26,6 +29,43 @@ DialogResponder gResponder;
 detail::Dialog* Modal(HWND hwnd) {
     detail::Dialog* d = detail::FindDialog(hwnd);
     return d != nullptr && d->modal && !d->ended ? d : nullptr;
+}
+
+// Keys one by one. QKeySequence holds four keys at most, so the text is cut
+// at its commas first; a comma right after "+" or at the start of a key is
+// the comma key itself.
+std::optional<std::vector<QKeyCombination>> ParseKeys(std::u16string_view text) {
+    std::vector<QString> parts;
+    QString part;
+    for (char16_t c : text) {
+        if (c == u',' && !part.trimmed().isEmpty() && !part.endsWith(QLatin1Char('+'))) {
+            parts.push_back(part.trimmed());
+            part.clear();
+        } else {
+            part += QChar(c);
+        }
+    }
+    parts.push_back(part.trimmed());
+    std::vector<QKeyCombination> keys;
+    for (const QString& p : parts) {
+        if (p.isEmpty()) return std::nullopt;
+        const QKeySequence sequence = QKeySequence::fromString(p, QKeySequence::PortableText);
+        if (sequence.count() != 1) return std::nullopt;
+        const Qt::Key key = sequence[0].key();
+        if (key == Qt::Key_unknown || key == 0) return std::nullopt;
+        keys.push_back(sequence[0]);
+    }
+    return keys;
+}
+
+// The text a keyboard sends with a key: printable keys only, and none
+// under Ctrl.
+QString KeyText(Qt::Key key, Qt::KeyboardModifiers mods) {
+    if (mods & (Qt::ControlModifier | Qt::MetaModifier)) return {};
+    if (key < Qt::Key_Space || key > 0xFFFF) return {};
+    const QString text(QChar(static_cast<char16_t>(key)));
+    if (!text[0].isPrint()) return {};
+    return (mods & Qt::ShiftModifier) ? text.toUpper() : text.toLower();
 }
 }  // namespace
 
@@ -142,6 +182,65 @@ void ForceEndModal(HWND dialog) {
     if (Modal(dialog) == nullptr) return;
     if (IsPropertySheet(dialog)) detail::SheetPressCancel(dialog);
     else detail::EndModal(dialog, IDCANCEL);
+}
+
+bool IsKeysText(std::u16string_view keys) { return ParseKeys(keys).has_value(); }
+
+UserAction UserPressKeys(HWND dialog, std::u16string_view keys) {
+    if (Modal(dialog) == nullptr) return UserAction::NoSuchControl;
+    const std::optional<std::vector<QKeyCombination>> parsed = ParseKeys(keys);
+    if (!parsed) return UserAction::NotApplicable;
+    for (const QKeyCombination combination : *parsed) {
+        detail::Dialog* d = Modal(dialog);
+        if (d == nullptr) break;
+        const QPointer<QWidget> window = d->widget;
+        // Each event goes where the focus is at that moment: a press may move it.
+        auto focused = [&window]() -> QWidget* {
+            if (window == nullptr) return nullptr;
+            QWidget* focus = window->focusWidget();
+            return focus != nullptr ? focus : window.data();
+        };
+        const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
+        Qt::Key key = combination.key();
+        if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;  // as a keyboard sends it
+        const QString text = KeyText(key, mods);
+        QKeyEvent shortcutOverride(QEvent::ShortcutOverride, key, mods, text);
+        shortcutOverride.ignore();
+        if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &shortcutOverride);
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &release);
+    }
+    return UserAction::Done;
+}
+
+bool FocusedControl(HWND dialog, int* id, std::string* kind) {
+    if (Modal(dialog) == nullptr) return false;
+    return detail::FocusedItem(dialog, id, kind);
+}
+
+UserAction ControlEntries(HWND control, std::vector<std::u16string>* entries) {
+    detail::ControlInfo info;
+    if (control == nullptr || !detail::DescribeControl(control, &info)) return UserAction::NoSuchControl;
+    UINT count = 0, length = 0, text = 0;
+    if (info.kind == "dropdown") {
+        count = CB_GETCOUNT, length = CB_GETLBTEXTLEN, text = CB_GETLBTEXT;
+    } else if (info.kind == "list") {
+        count = LB_GETCOUNT, length = LB_GETTEXTLEN, text = LB_GETTEXT;
+    } else {
+        return UserAction::NotApplicable;
+    }
+    entries->clear();
+    const LRESULT n = SendMessageW(control, count, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+        const LRESULT size = SendMessageW(control, length, static_cast<WPARAM>(i), 0);
+        std::u16string entry(static_cast<std::size_t>(std::max<LRESULT>(size, 0)) + 1, u'\0');
+        SendMessageW(control, text, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
+        entry.resize(static_cast<std::size_t>(std::max<LRESULT>(size, 0)));
+        entries->push_back(std::move(entry));
+    }
+    return UserAction::Done;
 }
 
 bool SnapshotWindow(HWND window, const std::string& pngPath) {

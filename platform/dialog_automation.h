@@ -85,6 +85,21 @@ ZP_EXPORT UserAction UserPressCloseBox(HWND dialog);
 // EndDialog(IDCANCEL).
 ZP_EXPORT void ForceEndModal(HWND dialog);
 
+// Presses keys on the focused control of a modal (on a sheet as a whole) as
+// a person would: press and release, after the shortcut check Qt makes
+// first. KEYS is Qt's key sequence text ("Tab", "Shift+Tab", "Ctrl+PgDown",
+// "Alt+C", "Space"), several keys separated by commas and pressed in turn;
+// keys left when the modal ends are not pressed.
+ZP_EXPORT bool IsKeysText(std::u16string_view keys);
+ZP_EXPORT UserAction UserPressKeys(HWND dialog, std::u16string_view keys);
+// The control with the focus in a modal: its number and kind, as
+// ControlState names kinds; on a sheet, its OK button is IDOK (defbutton),
+// Cancel IDCANCEL (button) and its tab bar 12320 (tab). False when nothing
+// of the modal has the focus.
+ZP_EXPORT bool FocusedControl(HWND dialog, int* id, std::string* kind);
+// The entries of a drop-down list or list box, in order.
+ZP_EXPORT UserAction ControlEntries(HWND control, std::vector<std::u16string>* entries);
+
 // Renders the dialog or sheet, as shown, into a PNG file.
 ZP_EXPORT bool SnapshotWindow(HWND window, const std::string& pngPath);
 

@@ -67,6 +67,26 @@ INT_PTR InitDialog(HWND hwnd, LPARAM param);
 INT_PTR RunModal(HWND hwnd);
 void EndModal(HWND hwnd, INT_PTR result);
 const DialogResponder* CurrentDialogResponder();
+// The dialog or sheet whose top-level window this widget is, or null.
+HWND DialogOfWindow(const QWidget* window);
+// What Enter and Escape do in a dialog or sheet.
+void PressEnter(HWND dialog);
+void PressEscape(HWND dialog);
+
+// The keyboard interface of dialogs and sheets (dialog_keys.cpp).
+// Installs it for the whole application; once.
+void InstallDialogKeys();
+// Gives a control the focus as the keyboard does: an edit has its whole
+// text selected.
+void FocusFromKeyboard(HWND control);
+// Selects the whole text of the edit of this dialog or page that has the
+// focus, if one has it.
+void SelectFocusedEditText(HWND dialogOrPage);
+// The control with the focus in a modal: its number and kind, as
+// DescribeControl names kinds; a sheet's OK, Cancel and tab bar count as
+// IDOK, IDCANCEL and kSheetTabsId. False when nothing of the modal has it.
+constexpr int kSheetTabsId = 12320;
+bool FocusedItem(HWND modal, int* id, std::string* kind);
 
 // Controls.
 struct ControlInfo {
@@ -91,5 +111,12 @@ int SheetTabIndex(HWND sheet, std::u16string_view shownText);
 std::u16string SheetTabText(HWND sheet);
 UserAction SheetPressOk(HWND sheet);
 UserAction SheetPressCancel(HWND sheet);
+void SheetPressEnter(HWND sheet);
+// The parts of a sheet's frame the keyboard reaches: its tab bar, and its
+// OK (IDOK) and Cancel (IDCANCEL) buttons.
+QWidget* SheetTabBar(HWND sheet);
+QWidget* SheetButton(HWND sheet, int id);
+int SheetPageCount(HWND sheet);
+int SheetCurrentIndex(HWND sheet);
 
 }  // namespace platform::detail

@@ -1,11 +1,9 @@
 // Modal dialogs from the templates of a module's resources.
 #include "platform/dialogs.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -38,8 +36,8 @@ void PressCancelCommand(HWND hwnd) {
 }
 
 // Enter presses the focused push button, else the default one, else IDOK.
-void PressDefaultCommand(HWND hwnd) {
-    QWidget* focus = QApplication::focusWidget();
+void PressDefaultCommand(HWND hwnd, QWidget* window) {
+    QWidget* focus = window != nullptr ? window->focusWidget() : nullptr;
     HWND chosen = nullptr;
     HWND fallback = nullptr;
     for (HWND child : ChildWindows(hwnd)) {
@@ -58,28 +56,15 @@ void PressDefaultCommand(HWND hwnd) {
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
+// The top-level window of a dialog or sheet. Its keys are the dialog
+// manager's, taken before any widget sees them (dialog_keys.cpp).
 class DialogWidget : public QWidget {
 public:
     DialogWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), hwnd_(hwnd) {}
 
+    HWND Handle() const { return hwnd_; }
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        Dialog* d = FindDialog(hwnd_);
-        if (d == nullptr) return QWidget::keyPressEvent(event);
-        switch (event->key()) {
-        case Qt::Key_Escape:
-            if (d->onEscape) d->onEscape();
-            else PressCancelCommand(hwnd_);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (d->onEnter) d->onEnter();
-            else PressDefaultCommand(hwnd_);
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-        }
-    }
     void closeEvent(QCloseEvent* event) override {
         // The window goes only when its dialog ends.
         event->ignore();
@@ -134,6 +119,26 @@ Dialog* FindDialog(HWND hwnd) {
 void RegisterDialogClasses() {
     RegisterSystemClass(u"#32770", DialogWindowProc);
     RegisterControlClasses();
+    InstallDialogKeys();
+}
+
+HWND DialogOfWindow(const QWidget* window) {
+    const auto* dialog = dynamic_cast<const DialogWidget*>(window);
+    return dialog != nullptr ? dialog->Handle() : nullptr;
+}
+
+void PressEnter(HWND hwnd) {
+    Dialog* d = FindDialog(hwnd);
+    if (d == nullptr) return;
+    if (d->onEnter) d->onEnter();
+    else PressDefaultCommand(hwnd, d->widget);
+}
+
+void PressEscape(HWND hwnd) {
+    Dialog* d = FindDialog(hwnd);
+    if (d == nullptr) return;
+    if (d->onEscape) d->onEscape();
+    else PressCancelCommand(hwnd);
 }
 
 QWidget* NewDialogWidget(HWND hwnd, HWND owner) {
@@ -224,8 +229,7 @@ INT_PTR InitDialog(HWND hwnd, LPARAM param) {
         }
     }
     const INT_PTR result = SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
-    if (result && focus != nullptr && IsWindow(focus))
-        if (QWidget* w = WidgetOf(focus)) w->setFocus();
+    if (result && focus != nullptr && IsWindow(focus)) FocusFromKeyboard(focus);
     return result;
 }
 

@@ -9,6 +9,21 @@
 // a person's clicks and choices do on Windows; setting a control's state by
 // message sends no notification, except EN_CHANGE after a single-line edit's
 // text is set, as on Windows. UI thread only.
+//
+// The keyboard works as in a Windows dialog. Tab and Shift+Tab visit the
+// visible, enabled controls with WS_TABSTOP in template order, wrapping; a
+// radio group is one stop, at its checked button or else its first; an
+// up-down is no stop (its buddy is). The arrow keys on a push button, check
+// box or radio button move within its group (skipping texts, frames,
+// pictures, hidden and disabled controls) and click each radio button they
+// reach; edits, drop-downs, lists, track bars and an up-down's buddy keep
+// their arrows. Alt and a letter marked with "&" clicks the one button that
+// has it (a text or group box hands the focus to the next tab stop); when
+// several controls share it, each press only moves the focus to the next.
+// An edit given the focus by the keyboard, or as the dialog's first focus,
+// has its whole text selected. In a property sheet the cycle is the tab
+// bar, the page, OK and Cancel, and Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and
+// Ctrl+PgUp change the page from any control.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -19,6 +19,7 @@
 #include "platform/qt_bridge.h"
 #include "platform/text.h"
 #include "platform/ui_thread.h"
+#include "platform/window_internal.h"
 #include "platform/windows.h"
 
 namespace platform {
@@ -40,6 +41,8 @@ struct Sheet {
     std::vector<Page> pages;  // never resized once built: pages keep pointers to their descriptors
     int current = -1;
     QTabWidget* tabs = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
     bool switching = false;
 };
 
@@ -75,13 +78,15 @@ LRESULT Notify(Sheet& sheet, Page& page, UINT code) {
     return SendMessageW(page.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
 }
 
-bool CreatePage(Sheet& sheet, Page& page) {
+bool CreatePage(Sheet& sheet, Page& page, bool* created) {
+    *created = false;
     if (page.hwnd != nullptr) return true;
     page.hwnd = CreateDialogFromTemplate(page.desc.hInstance, page.dialog, sheet.hwnd, page.desc.pfnDlgProc,
                                          page.container);
     if (page.hwnd == nullptr) return false;
     ShowWindow(page.hwnd, SW_SHOW);
     InitDialog(page.hwnd, reinterpret_cast<LPARAM>(&page.desc));
+    *created = true;
     return true;
 }
 
@@ -102,7 +107,8 @@ UserAction Activate(Sheet& sheet, int index, bool leaveCurrent) {
         }
     }
     Page& page = sheet.pages[static_cast<std::size_t>(index)];
-    if (!CreatePage(sheet, page)) {
+    bool created = false;
+    if (!CreatePage(sheet, page, &created)) {
         if (sheet.current >= 0) ShowTab(sheet, sheet.current);
         return UserAction::NotApplicable;
     }
@@ -113,6 +119,9 @@ UserAction Activate(Sheet& sheet, int index, bool leaveCurrent) {
     Notify(sheet, page, PSN_SETACTIVE);
     ShowWindow(page.hwnd, SW_SHOW);
     ShowTab(sheet, index);
+    // Pages fill their controls in on PSN_SETACTIVE, after the first focus
+    // selected an edit's text.
+    if (created) SelectFocusedEditText(page.hwnd);
     return UserAction::Done;
 }
 
@@ -177,6 +186,50 @@ std::u16string SheetTabText(HWND hwnd) {
     Sheet* sheet = FindSheet(hwnd);
     if (sheet == nullptr || sheet->current < 0) return {};
     return ShownText(sheet->pages[static_cast<std::size_t>(sheet->current)].title);
+}
+
+QWidget* SheetTabBar(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    return sheet != nullptr ? sheet->tabs->tabBar() : nullptr;
+}
+
+QWidget* SheetButton(HWND hwnd, int id) {
+    Sheet* sheet = FindSheet(hwnd);
+    if (sheet == nullptr) return nullptr;
+    return id == IDOK ? sheet->ok : id == IDCANCEL ? sheet->cancel : nullptr;
+}
+
+int SheetPageCount(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    return sheet != nullptr ? static_cast<int>(sheet->pages.size()) : 0;
+}
+
+int SheetCurrentIndex(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    return sheet != nullptr ? sheet->current : -1;
+}
+
+// Enter presses the focused push button, of the page or the frame, else OK.
+void SheetPressEnter(HWND hwnd) {
+    Sheet* sheet = FindSheet(hwnd);
+    Dialog* d = FindDialog(hwnd);
+    if (sheet == nullptr || d == nullptr) return;
+    QWidget* focus = d->widget->focusWidget();
+    if (focus != nullptr && focus == sheet->cancel) {
+        SheetPressCancel(hwnd);
+        return;
+    }
+    if (HWND page = SheetCurrentPage(hwnd); page != nullptr && focus != nullptr) {
+        for (HWND child : ChildWindows(page)) {
+            ControlInfo info;
+            if (WidgetOf(child) != focus || !DescribeControl(child, &info)) continue;
+            if (info.kind == "button" || info.kind == "defbutton") {
+                ControlClick(child);
+                return;
+            }
+        }
+    }
+    SheetPressOk(hwnd);
 }
 
 UserAction SheetPressOk(HWND hwnd) {
@@ -250,7 +303,7 @@ INT_PTR PropertySheetW(const PROPSHEETHEADERW* h) {
         Sheets()[hwnd] = std::move(sheet);
         d->onEscape = [hwnd] { SheetPressCancel(hwnd); };
         d->onCloseBox = [hwnd] { SheetPressCancel(hwnd); };
-        d->onEnter = [hwnd] { SheetPressOk(hwnd); };
+        d->onEnter = [hwnd] { SheetPressEnter(hwnd); };
         d->onMessage = [hwnd](UINT msg, WPARAM wParam, LPARAM, LRESULT* out) {
             switch (msg) {
             case PSM_SETCURSEL:
@@ -301,6 +354,7 @@ INT_PTR PropertySheetW(const PROPSHEETHEADERW* h) {
                 else SheetPressCancel(hwnd);
             });
             buttons->addWidget(push);
+            (id == IDOK ? s->ok : s->cancel) = push;
         }
         layout->addLayout(buttons);
         layout->activate();

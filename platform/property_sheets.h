@@ -7,7 +7,8 @@
 // next. OK sends PSN_KILLACTIVE to the current page (which may refuse, so
 // the sheet stays open), then PSN_APPLY to every created page, and ends.
 // Cancel, Escape and the close box send PSN_RESET to every created page and
-// end. Notifications arrive as WM_NOTIFY with a PSHNOTIFY whose hwndFrom is
+// end. Enter presses the focused push button of the page, or Cancel when it
+// has the focus, else OK. Notifications arrive as WM_NOTIFY with a PSHNOTIFY whose hwndFrom is
 // the sheet. Every sheet keeps its own pages, so several may be open at
 // once. UI thread only.
 #pragma once

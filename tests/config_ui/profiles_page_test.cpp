@@ -334,6 +334,27 @@ TEST_F(ProfilesPage, EditStoresOnlyOnOkAndCancelAfterBrowseChangesNothing) {
     EXPECT_EQ(rss->iTitleTagNum, 0) << "a typed 0 is stored as it is";
 }
 
+TEST_F(ProfilesPage, ADoubleClickOnAProfileEditsItAsEditDoes) {
+    AddRecord(u"Feed");
+    _PROFILE_DATA* lpDated = AddRecord(u"Dated", PROFILE_TYPE_GOCOMICS);
+    lpData_->iCurrentProfile = 0;
+    OnProfilesPage(
+        [&](HWND sheet) {
+            EXPECT_EQ(UserDoubleClick(Item(Page(sheet), kList), 1), UserAction::Done);
+            EXPECT_EQ(ListEntries(sheet), (std::vector<std::string>{"Feed", "Renamed"}));
+            EXPECT_EQ(ListSelection(sheet), 1) << "the edited entry stays selected";
+            UserPressOk(sheet);
+        },
+        {[&](HWND editor) {
+             // The double-clicked entry's editor, not the current profile's.
+             EXPECT_EQ(Utf16ToUtf8(DialogCaption(editor)), "GoComics Profile Settings");
+             EXPECT_EQ(Utf16ToUtf8(Controls(editor)[1011].text), "Dated");
+             UserType(Item(editor, 1011), u"Renamed");
+             UserPressOk(editor);
+         }});
+    EXPECT_EQ(Utf16ToUtf8(lpDated->szProfileTitle), "Renamed");
+}
+
 TEST_F(ProfilesPage, UpDownsWrapWithinTheirRanges) {
     AddRecord(u"Feed");
     AddRecord(u"Dated", PROFILE_TYPE_GOCOMICS);

@@ -192,3 +192,58 @@ TEST_F(DialogActions, TheProfileEditorsOpenCentredOnTheSheet) {
         EXPECT_NEAR(editor.y + editor.h / 2, sheet.y + sheet.h / 2, 40) << run.Text();
     }
 }
+
+// The keyboard as a person uses it, through "dlg key": each key goes to the
+// control with the focus, and "dlg focus" says where that is.
+TEST_F(DialogActions, KeysMoveTheFocusCheckRadiosSwitchPagesAndReplaceATitle) {
+    const std::string sheet = "Configure Zandelle Docklet";
+    struct Row {
+        const char* what;
+        std::string script;
+        std::vector<std::string> expected;  // in this order, among the output
+        int errors;
+        std::vector<std::string> iniLines;
+    } rows[] = {
+        {"the label's text is selected as the sheet opens; radio groups are one stop each; arrows check as they "
+         "move; OK stores what was typed and chosen",
+         "dlg focus\ndlg key Shift+M, y\ndlg key Tab\ndlg focus\ndlg key Tab\ndlg focus\ndlg key Tab\ndlg focus\n"
+         "dlg key Shift+Tab, Shift+Tab\ndlg focus\ndlg key Up, Up, Down\ndlg focus\ndlg print\ndlg ok\n"
+         "configure\nsave\n",
+         {"focus: 1003 edit", "dlg key: Tab", "focus: 1076 radio", "focus: 1087 checkbox", "focus: 1091 radio",
+          "dlg key: Shift+Tab, Shift+Tab", "focus: 1076 radio", "dlg key: Up, Up, Down", "focus: 1093 radio",
+          "ctrl 1075 radio enabled=1 checked=0 visible=1 text=Show docklet label",
+          "ctrl 1093 radio enabled=1 checked=1 visible=1 text=Show profile title",
+          "ctrl 1076 radio enabled=1 checked=0 visible=1 text=Show comic strip title", "configure: done"},
+         0, {"DockletData=16", "Title=My"}},
+        {"Ctrl+Tab from the font drop-down goes to the next page, Ctrl+PgUp back; Tab reaches the frame",
+         "dlg tab Docklet Font\ndlg focus\ndlg key Ctrl+Tab\ndlg print\ndlg focus\ndlg key Ctrl+PgUp\ndlg focus\n"
+         "dlg key Shift+Tab\ndlg focus\ndlg key Shift+Tab\ndlg focus\ndlg cancel\nconfigure\n",
+         {"focus: 1020 dropdown", "dlg key: Ctrl+Tab", "sheet: " + sheet + " | page: Strip Font",
+          "focus: 1062 dropdown", "focus: 1020 dropdown", "focus: 12320 tab", "focus: 2 button", "configure: done"},
+         0, {}},
+        {"typing into a new RSS profile's title replaces it, and the list shows the new profile",
+         "dlg tab RSS Feed Profiles\ndlg click 1015\ndlg focus\ndlg key Shift+M, y, Space, f, e, e, d\ndlg print\n"
+         "dlg ok\ndlg items 1010\ndlg ok\nconfigure\n",
+         {"focus: 1011 edit", "dialog: RSS Feed Profile Settings",
+          "ctrl 1011 edit enabled=1 checked=0 visible=1 text=My feed", "item: 1 My feed", "items: 2",
+          "configure: done"},
+         0, {}},
+        {"a drop-down's entries; a key text that does not parse fails where it is read",
+         "dlg key Ctrl+Frobnicate\ndlg key\ndlg items 1015\ndlg tab Icons & Images\ndlg items 1082\ndlg cancel\n"
+         "configure\n",
+         {"error: dlg: key: not a key sequence: Ctrl+Frobnicate", "error: dlg: key: expected keys",
+          "error: dlg items 1015: no such control", "item: 0 Left-top corner", "configure: done"},
+         3, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const DockRun run = RunDock(row.script);
+        EXPECT_EQ(run.MissingInOrder(row.expected), "") << run.Text();
+        EXPECT_EQ(run.Errors(), row.errors) << run.Text();
+        EXPECT_EQ(run.exitCode, row.errors == 0 ? 0 : 1) << run.Text();
+        std::ifstream in(ini());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (const std::string& line : row.iniLines)
+            EXPECT_NE(("\n" + text).find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+    }
+}
