@@ -984,3 +984,40 @@ TEST_F(RealDisplay, TheDockKeepsItsPlaceAcrossARestartAndStaysOffTheTaskBar) {
     EXPECT_EQ(third->x, first->x - 200) << *third;
     EXPECT_EQ(third->y, first->y - 100) << *third;
 }
+
+// The settings sheet from the menu, its last page by the keyboard, and
+// "Add RSS Feed": the editor opens centred on the sheet it belongs to (on
+// the page), as the window manager frames and shows them both.
+TEST_F(RealDisplay, TheProfileEditorOpensCentredOnTheSheet) {
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    Click(IconCentre(), 3);
+    const std::string menu = WaitForNewWindow({dockWindow_});
+    ASSERT_FALSE(menu.empty()) << "no menu after a right click on the icon\n" << Logs();
+    EXPECT_EQ(Xdo({"key", "Down", "Return"}).status, 0);  // the settings
+    std::string sheet;
+    ASSERT_TRUE(WaitUntil([&] { return !(sheet = WindowNamed("Configure Zandelle Docklet")).empty(); }))
+        << "no settings sheet\n" << Logs();
+    // Back from the first tab to the last one, then from its list to the
+    // button after it.
+    KeysInto(sheet, {"ctrl+shift+Tab", "Tab", "Return"});
+    std::string editor;
+    ASSERT_TRUE(WaitUntil([&] { return !(editor = WindowNamed("RSS Feed Profile Settings")).empty(); }))
+        << "no profile editor\n" << Logs();
+    std::this_thread::sleep_for(300ms);  // the window manager's last word on its place
+    const std::optional<Rect> outer = GeometryOf(sheet), inner = GeometryOf(editor);
+    ASSERT_TRUE(outer && inner);
+    EXPECT_GT(outer->x, 0) << "the sheet is centred on the screen: " << *outer;
+    // Centred on the page, which has the tabs above it and OK and Cancel
+    // below: across to the pixel but for the frames, up and down nearly.
+    EXPECT_NEAR(inner->x + inner->w / 2, outer->x + outer->w / 2, 8) << "the editor " << *inner << " on the sheet "
+                                                                       << *outer;
+    EXPECT_NEAR(inner->y + inner->h / 2, outer->y + outer->h / 2, 40) << "the editor " << *inner << " on the sheet "
+                                                                        << *outer;
+    KeysInto(editor, {"Escape"});
+    EXPECT_TRUE(WaitUntilGone(editor)) << Logs();
+    KeysInto(sheet, {"Escape"});
+    EXPECT_TRUE(WaitUntilGone(sheet)) << Logs();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(DockRuns()) << "closing the sheet ended the dock\n" << Logs();
+    EXPECT_EQ(QuitDock(SIGTERM), 0) << Logs();
+}

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -246,4 +247,26 @@ TEST_F(DialogActions, KeysMoveTheFocusCheckRadiosSwitchPagesAndReplaceATitle) {
         for (const std::string& line : row.iniLines)
             EXPECT_NE(("\n" + text).find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
     }
+}
+
+// The font drop-downs list the families a person can pick, as Windows lists
+// them: no foundry tags in brackets, no fontconfig aliases, each once; and a
+// new docklet's own face, Tahoma, is there and chosen.
+TEST_F(DialogActions, TheFontListHoldsRealFamiliesOnly) {
+    const DockRun run = RunDock("dlg tab Docklet Font\ndlg items 1020\ndlg print\ndlg cancel\nconfigure\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    std::vector<std::string> items;
+    for (const std::string& l : run.lines) {
+        std::size_t blank = l.find(' ', 6);
+        if (l.rfind("item: ", 0) == 0 && blank != std::string::npos) items.push_back(l.substr(blank + 1));
+    }
+    ASSERT_FALSE(items.empty()) << run.Text();
+    for (const std::string& item : items) {
+        EXPECT_EQ(item.find('['), std::string::npos) << item;
+        for (const char* alias : {"Sans Serif", "Serif", "Monospace", "Sans", "sans-serif"})
+            EXPECT_NE(item, alias) << "an alias of fontconfig's";
+        EXPECT_EQ(std::count(items.begin(), items.end(), item), 1) << item;
+    }
+    EXPECT_NE(std::find(items.begin(), items.end(), "Tahoma"), items.end()) << run.Text();
+    EXPECT_EQ(run.MissingInOrder({"ctrl 1020 dropdown enabled=1 checked=0 visible=1 text=Tahoma"}), "") << run.Text();
 }
