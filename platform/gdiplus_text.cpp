@@ -91,10 +91,20 @@ bool FontconfigKnows(const QString& name) {
 
 // Qt lists a family that more than one foundry makes once per foundry, as
 // "Family [Foundry]"; this is the family's own name.
-QString WithoutFoundry(const QString& family) {
+// A view, so the names of Qt's font database are never copied (nor their
+// shared data counted) on the worker threads that draw text.
+QStringView WithoutFoundry(QStringView family) {
     if (!family.endsWith(u']')) return family;
     const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
     return open > 0 ? family.left(open) : family;
+}
+
+// Qt's font database is filled on first use, under a lock of Qt's that the
+// thread checker cannot see; the layer's own lock orders every look-up of
+// it from the threads that draw, and the lists the settings make.
+std::mutex& FontDatabaseMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 // Every family name an installed font file declares, its second names too
@@ -128,9 +138,10 @@ bool HasStandIn(const QString& name) { return !QFont::substitutes(name).isEmpty(
 // families; empty when it is neither installed nor has a stand-in.
 QString DrawingFamily(const QString& wanted, const QStringList& installed) {
     for (const QString& candidate : installed) {
-        if (candidate.compare(wanted, Qt::CaseInsensitive) == 0) return candidate;
-        const QString family = WithoutFoundry(candidate);
-        if (family.size() != candidate.size() && family.compare(wanted, Qt::CaseInsensitive) == 0) return family;
+        const QStringView family = WithoutFoundry(candidate);
+        if (family.compare(wanted, Qt::CaseInsensitive) == 0) return family.toString();
+        if (family.size() != candidate.size() && candidate.compare(wanted, Qt::CaseInsensitive) == 0)
+            return QStringView(candidate).toString();
     }
     if (!HasStandIn(wanted)) return {};
     // The configured stand-in is whatever Qt resolves the name to.
@@ -165,6 +176,7 @@ GpStatus GdipCreateFontFamilyFromName(LPCWSTR name, GpFontCollection* collection
     if (!HaveGuiApplication()) return GdiplusNotInitialized;
     const QString wanted = ToQString(WideView(name)).trimmed();
     if (wanted.isEmpty()) return FontFamilyNotFound;
+    std::lock_guard<std::mutex> lock(FontDatabaseMutex());
     const QString drawWith = DrawingFamily(wanted, QFontDatabase::families());
     if (drawWith.isEmpty()) return FontFamilyNotFound;
     *family = new GpFontFamily{drawWith};
@@ -187,7 +199,8 @@ QStringList ListFontFamilies(const QStringList& installed, const std::optional<Q
     QStringList families;
     for (const QString& family : installed) {
         // The foundry tag goes, unless a font file itself names its family so.
-        const QString listed = declared && declared->contains(family.toCaseFolded()) ? family : WithoutFoundry(family);
+        const QString listed =
+            declared && declared->contains(family.toCaseFolded()) ? family : WithoutFoundry(family).toString();
         if (isDeclared(listed)) families << listed;
     }
     for (const char16_t* windowsFamily : kWindowsFamilies) {
@@ -212,6 +225,7 @@ QStringList ListFontFamilies(const QStringList& installed, const std::optional<Q
 std::vector<std::u16string> EnumScalableFontFamilies() {
     std::vector<std::u16string> result;
     if (!HaveGuiApplication()) return result;
+    std::lock_guard<std::mutex> lock(FontDatabaseMutex());
     QStringList scalable;
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family)) continue;
