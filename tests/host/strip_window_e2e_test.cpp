@@ -236,9 +236,14 @@ TEST_F(StripWindowE2E, APressThatDragsTheDockIsNoClickButAShakyOneIs) {
 
 // Up and to the left is as far as down and to the right; a window dragged
 // off the screen comes back onto it at the next opening, and so does one
-// whose saved place lies on no screen. The offscreen screen is 800 x 800,
-// the framed strip 370 x 170.
+// whose saved place lies on no screen. The offscreen screen is 800 x 800;
+// a small picture (each fade costs little, also under the thread checker)
+// makes a framed strip of 100 x 90.
 TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
+    testsupport::Reply image;
+    image.headers = {{"Content-Type", "image/png"}};
+    image.body = Png(30, 20);
+    server_.On("/strips/mon.png", image);
     struct Row {
         const char* what;
         std::string saved;  // PosX and PosY in the INI, or none
@@ -248,20 +253,20 @@ TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
     } rows[] = {
         {"drags with negative moves, the last one partly off the left edge",
          "",
-         "drag 0 -20\ndrag -40 -30\ndrag -300 0\nclick\nclick\nwait-idle 60\nprint strip-window\n",
-         {"drag: x=215 y=295", "drag: x=175 y=265", "drag: x=-125 y=265",
-          "strip-window: visible=1 x=0 y=265 w=370 h=170 opacity=255"},
-         "PosX=0\nPosY=265\n"},
+         "drag 0 -20\ndrag -40 -30\ndrag -330 0\nclick\nclick\nwait-idle 60\nprint strip-window\n",
+         {"drag: x=350 y=335", "drag: x=310 y=305", "drag: x=-20 y=305",
+          "strip-window: visible=1 x=0 y=305 w=100 h=90 opacity=255"},
+         "PosX=0\nPosY=305\n"},
         {"a drag far off every screen: the next opening is centred",
          "",
          "drag -5000 -40\nclick\nclick\nwait-idle 60\nprint strip-window\n",
-         {"drag: x=-4785 y=275", "strip-window: visible=1 x=215 y=315 w=370 h=170 opacity=255"},
-         "PosX=215\nPosY=315\n"},
+         {"drag: x=-4650 y=315", "strip-window: visible=1 x=350 y=355 w=100 h=90 opacity=255"},
+         "PosX=350\nPosY=355\n"},
         {"a saved place on no screen opens centred",
          "PosX=5000\nPosY=5000\n",
          "print strip-window\n",
-         {"strip-window: visible=1 x=215 y=315 w=370 h=170 opacity=255"},
-         "PosX=215\nPosY=315\n"},
+         {"strip-window: visible=1 x=350 y=355 w=100 h=90 opacity=255"},
+         "PosX=350\nPosY=355\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
