@@ -58,79 +58,8 @@ bool EncodeCp1252(std::u16string_view s, std::string& out) {
     return true;
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-void EncodeUtf8(std::u16string_view s, std::string& out) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char16_t c = s[i];
-        if (IsHigh(c) && i + 1 < s.size() && IsLow(s[i + 1])) {
-            AppendUtf8(0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00), out);
-            ++i;
-        } else if (IsHigh(c) || IsLow(c)) {
-            AppendUtf8(0xFFFD, out);
-        } else {
-            AppendUtf8(c, out);
-        }
-    }
-}
-
-// Decodes one UTF-8 sequence at p (strictly: no overlong forms, no
-// surrogates, nothing past U+10FFFF). Returns its length, 0 when invalid.
-std::size_t DecodeUtf8Char(const unsigned char* p, std::size_t n, char32_t& cp) {
-    if (p[0] < 0x80) {
-        cp = p[0];
-        return 1;
-    }
-    std::size_t len;
-    char32_t min;
-    if ((p[0] & 0xE0) == 0xC0) {
-        len = 2, min = 0x80, cp = p[0] & 0x1F;
-    } else if ((p[0] & 0xF0) == 0xE0) {
-        len = 3, min = 0x800, cp = p[0] & 0x0F;
-    } else if ((p[0] & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000, cp = p[0] & 0x07;
-    } else {
-        return 0;
-    }
-    if (n < len) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
-bool IsValidUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    std::size_t i = 0;
-    char32_t cp;
-    while (i < s.size()) {
-        std::size_t len = DecodeUtf8Char(p + i, s.size() - i, cp);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
 
 void AppendUtf16(char32_t cp, std::u16string& out) {
     if (cp < 0x10000) {
@@ -154,18 +83,9 @@ std::u16string Decode(std::string_view bytes, Encoding enc) {
         break;
     case Encoding::Utf8:
         // Only a file that announced UTF-8 with its BOM gets here with
-        // invalid bytes; they read as U+FFFD and stay on disk untouched.
-        for (std::size_t i = 0; i < bytes.size();) {
-            char32_t cp;
-            std::size_t len = DecodeUtf8Char(p + i, bytes.size() - i, cp);
-            if (len == 0) {
-                out += u'\uFFFD';
-                ++i;
-            } else {
-                AppendUtf16(cp, out);
-                i += len;
-            }
-        }
+        // invalid bytes; they read as U+FFFD (as everywhere in the layer)
+        // and stay on disk untouched.
+        out = Utf8ToUtf16(bytes);
         break;
     }
     return out;
@@ -181,7 +101,7 @@ bool Encode(std::u16string_view s, Encoding enc, std::string& out) {
         }
         return true;
     case Encoding::Cp1252: return EncodeCp1252(s, out);
-    case Encoding::Utf8: EncodeUtf8(s, out); return true;
+    case Encoding::Utf8: out += Utf16ToUtf8(s); return true;
     }
     return false;
 }
@@ -423,9 +343,7 @@ const std::u16string* IniFile::Find(std::u16string_view section, std::u16string_
 void IniFile::ConvertToUtf8() {
     for (Section& s : sections_)
         for (std::string& line : s.lines) {
-            std::string utf8;
-            EncodeUtf8(Decode(line, Encoding::Cp1252), utf8);
-            line = std::move(utf8);
+            line = Utf16ToUtf8(Decode(line, Encoding::Cp1252));
         }
     encoding_ = Encoding::Utf8;
     bom_ = "\xEF\xBB\xBF";

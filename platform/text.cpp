@@ -726,6 +726,16 @@ std::basic_string<To> Transcode(std::basic_string_view<From> s, std::size_t maxP
 
 std::u16string Utf8ToUtf16(std::string_view s) { return Transcode<char16_t>(s, 1); }
 
+bool IsValidUtf8(std::string_view s) {
+    Source<char> src{s.data(), s.size(), false, false};
+    for (std::size_t i = 0; i < s.size();) {
+        const Decoded d = Decode(src, i);
+        if (d.bad || d.used == 0) return false;
+        i += d.used;
+    }
+    return true;
+}
+
 // Three bytes a unit at most: a pair's four bytes come from two units.
 std::string Utf16ToUtf8(std::u16string_view s) { return Transcode<char>(s, 3); }
 

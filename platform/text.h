@@ -75,6 +75,9 @@ ZP_EXPORT int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int c
 // Convenience forms for code that owns its strings (the layer and the host).
 ZP_EXPORT std::u16string Utf8ToUtf16(std::string_view s);
 ZP_EXPORT std::string Utf16ToUtf8(std::u16string_view s);
+// Whether every byte belongs to a well-formed UTF-8 character (the rules
+// Utf8ToUtf16 reads by; a 0 byte is a character like any other).
+ZP_EXPORT bool IsValidUtf8(std::string_view s);
 ZP_EXPORT std::u16string_view WideView(LPCWSTR s);  // up to the terminator; empty for null
 
 }  // namespace platform

@@ -192,6 +192,10 @@ TEST_F(Ini, ReadsEveryEncodingItMeets) {
          u"Ä€\u0081ŠŸÿ"},
         {"one invalid byte makes the whole file 1252, valid-looking lines too", "[S]\nk=\xC3\xA9\nj=\xE9\n", u"k",
          u"Ã©"},
+        // As every text of the layer reads: one U+FFFD for a cut sequence,
+        // and the byte that cut it starts the next character.
+        {"broken UTF-8 after a BOM: one replacement per broken sequence", "\xEF\xBB\xBF[S]\nk=a\xE2\x82z\xF0\x9F\n",
+         u"k", u"a\uFFFDz\uFFFD"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
