@@ -4,6 +4,7 @@
 
 #include "config_ui/profile_editors.h"
 #include "core/host_interface.h"
+#include "core/profiles.h"
 #include "core/settings_store.h"
 #include "presentation/text_render.h"
 
@@ -73,8 +74,21 @@ void ReleasePreview(HWND hDlg, int iControl) {
     if (hbmpOld != nullptr) DeleteObject(hbmpOld);
 }
 
-BOOL BrowseIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, LPCWSTR szDefault, LPCWSTR szImagesFolder, int iEdit,
-                int iPicture, int iSize) {
+namespace {
+
+// Where each icon's controls are, in all three dialogs, and how large its
+// preview is drawn.
+struct ICON_SLOT {
+    WCHAR* _ICON_FIELDS::*pField;
+    LPCWSTR szDefault;
+    int iPicture, iEdit, iBrowse, iReset, iSize;
+};
+constexpr ICON_SLOT kIconSlots[] = {
+    {&_ICON_FIELDS::szBackgroundImage, DEFAULT_BACKGROUND_IMAGE, 1022, 1004, 1031, 1034, 96},
+    {&_ICON_FIELDS::szIconMenu, DEFAULT_ICON_MENU, 1027, 1006, 1033, 1039, 20},
+};
+
+BOOL BrowseIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, const ICON_SLOT& slot, LPCWSTR szImagesFolder) {
     char szRelative[DOCK_FOLDER_BUFFER + 1] = {};
     DockletGetRelativeFolder(hwndDocklet, szRelative);
     szRelative[DOCK_FOLDER_BUFFER] = 0;
@@ -84,18 +98,44 @@ BOOL BrowseIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, LPCWSTR szDefault, 
     StringCchPrintfA(szPath, 270, "%S", szField);
     if (!DockletBrowseForImage(hDlg, szPath, szFolder)) return FALSE;
     StringCchPrintfW(szField, 270, u"%S", szPath);
-    ResolveImagePath(szField, 270, szDefault, szImagesFolder, hwndDocklet);
-    SetDlgItemTextW(hDlg, iEdit, szField);
-    PreviewIcon(hDlg, iPicture, szField, iSize);
+    ResolveImagePath(szField, 270, slot.szDefault, szImagesFolder, hwndDocklet);
+    SetDlgItemTextW(hDlg, slot.iEdit, szField);
+    PreviewIcon(hDlg, slot.iPicture, szField, slot.iSize);
     return TRUE;
 }
 
-void ResetIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, LPCWSTR szDefault, LPCWSTR szImagesFolder, int iEdit,
-               int iPicture, int iSize) {
-    StringCchCopyW(szField, 270, szDefault);
-    ResolveImagePath(szField, 270, szDefault, szImagesFolder, hwndDocklet);
-    SetDlgItemTextW(hDlg, iEdit, szField);
-    PreviewIcon(hDlg, iPicture, szField, iSize);
+void ResetIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, const ICON_SLOT& slot, LPCWSTR szImagesFolder) {
+    StringCchCopyW(szField, 270, slot.szDefault);
+    ResolveImagePath(szField, 270, slot.szDefault, szImagesFolder, hwndDocklet);
+    SetDlgItemTextW(hDlg, slot.iEdit, szField);
+    PreviewIcon(hDlg, slot.iPicture, szField, slot.iSize);
+}
+
+}  // namespace
+
+void ShowIconFields(HWND hDlg, const _ICON_FIELDS& fields) {
+    for (const ICON_SLOT& slot : kIconSlots) PreviewIcon(hDlg, slot.iPicture, fields.*slot.pField, slot.iSize);
+    for (const ICON_SLOT& slot : kIconSlots) SetDlgItemTextW(hDlg, slot.iEdit, fields.*slot.pField);
+}
+
+void StoreIconFields(HWND hDlg, const _ICON_FIELDS& fields) {
+    for (const ICON_SLOT& slot : kIconSlots) GetDlgItemTextW(hDlg, slot.iEdit, fields.*slot.pField, 270);
+}
+
+void ReleaseIconPreviews(HWND hDlg) {
+    for (const ICON_SLOT& slot : kIconSlots) ReleasePreview(hDlg, slot.iPicture);
+}
+
+BOOL IconFieldCommand(HWND hDlg, WORD wId, WORD wCode, HWND hwndDocklet, LPCWSTR szImagesFolder,
+                      const _ICON_FIELDS& fields) {
+    for (const ICON_SLOT& slot : kIconSlots) {
+        if (wId != slot.iBrowse && wId != slot.iReset) continue;
+        if (wCode != BN_CLICKED) return TRUE;
+        if (wId == slot.iBrowse) BrowseIcon(hDlg, hwndDocklet, fields.*slot.pField, slot, szImagesFolder);
+        else ResetIcon(hDlg, hwndDocklet, fields.*slot.pField, slot, szImagesFolder);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 }  // namespace zandelle

@@ -11,11 +11,9 @@ namespace zandelle {
 
 namespace {
 
-constexpr int kBackgroundPicture = 1022, kBackgroundBrowse = 1031, kBackgroundReset = 1034, kBackgroundEdit = 1004;
-constexpr int kMenuPicture = 1027, kMenuBrowse = 1033, kMenuReset = 1039, kMenuEdit = 1006;
 constexpr int kSkinFolders = 1084, kSkinElements = 1082, kElementPicture = 1030, kElementEdit = 1009;
 constexpr int kAbsoluteDimensions = 1079;
-constexpr int kBackgroundSize = 96, kMenuSize = 20, kElementSize = 35;
+constexpr int kElementSize = 35;
 
 // The frame images in the order of the drop-down list, which is also the
 // order SkinElementFileName numbers them.
@@ -96,10 +94,7 @@ void FillSkinFolders(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
 }
 
 void LoadIcons(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
-    PreviewIcon(hwnd, kBackgroundPicture, lpDocklet->szBackgroundImage, kBackgroundSize);
-    PreviewIcon(hwnd, kMenuPicture, lpDocklet->szIconMenu, kMenuSize);
-    SetDlgItemTextW(hwnd, kBackgroundEdit, lpDocklet->szBackgroundImage);
-    SetDlgItemTextW(hwnd, kMenuEdit, lpDocklet->szIconMenu);
+    ShowIconFields(hwnd, IconFieldsOf(lpDocklet));
 
     _ICONS_PAGE* lpState = PageState(hwnd);
     if (lpState != nullptr) lpState->iChosenElement = 0;
@@ -112,8 +107,7 @@ void LoadIcons(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
 }
 
 void StoreIcons(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
-    GetDlgItemTextW(hwnd, kBackgroundEdit, lpDocklet->szBackgroundImage, 270);
-    GetDlgItemTextW(hwnd, kMenuEdit, lpDocklet->szIconMenu, 270);
+    StoreIconFields(hwnd, IconFieldsOf(lpDocklet));
     lpDocklet->bAbsoluteDimensions =
         SendDlgItemMessageW(hwnd, kAbsoluteDimensions, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
 }
@@ -136,27 +130,9 @@ void ChooseSkinFolder(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
 }
 
 void IconsCommand(HWND hwnd, _DOCKLET_STATE* lpDocklet, WORD wId, WORD wCode) {
+    if (IconFieldCommand(hwnd, wId, wCode, lpDocklet->hwndDocklet, lpDocklet->szImagesFolder, IconFieldsOf(lpDocklet)))
+        return;
     switch (wId) {
-    case kBackgroundBrowse:
-        if (wCode == BN_CLICKED)
-            BrowseIcon(hwnd, lpDocklet->hwndDocklet, lpDocklet->szBackgroundImage, u"background.png",
-                       lpDocklet->szImagesFolder, kBackgroundEdit, kBackgroundPicture, kBackgroundSize);
-        break;
-    case kMenuBrowse:
-        if (wCode == BN_CLICKED)
-            BrowseIcon(hwnd, lpDocklet->hwndDocklet, lpDocklet->szIconMenu, u"menu.png", lpDocklet->szImagesFolder,
-                       kMenuEdit, kMenuPicture, kMenuSize);
-        break;
-    case kBackgroundReset:
-        if (wCode == BN_CLICKED)
-            ResetIcon(hwnd, lpDocklet->hwndDocklet, lpDocklet->szBackgroundImage, u"background.png",
-                      lpDocklet->szImagesFolder, kBackgroundEdit, kBackgroundPicture, kBackgroundSize);
-        break;
-    case kMenuReset:
-        if (wCode == BN_CLICKED)
-            ResetIcon(hwnd, lpDocklet->hwndDocklet, lpDocklet->szIconMenu, u"menu.png", lpDocklet->szImagesFolder,
-                      kMenuEdit, kMenuPicture, kMenuSize);
-        break;
     case kSkinElements:
         if (wCode == CBN_SELENDOK) {
             _ICONS_PAGE* lpState = PageState(hwnd);
@@ -182,8 +158,7 @@ INT_PTR IconsPageProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         SetPropW(hwnd, kStateProp, static_cast<HANDLE>(static_cast<void*>(new _ICONS_PAGE{0})));
     } else if (uMsg == WM_DESTROY) {
         // The pictures hand back the bitmaps the previews made, which are ours.
-        ReleasePreview(hwnd, kBackgroundPicture);
-        ReleasePreview(hwnd, kMenuPicture);
+        ReleaseIconPreviews(hwnd);
         ReleasePreview(hwnd, kElementPicture);
         delete static_cast<_ICONS_PAGE*>(static_cast<void*>(RemovePropW(hwnd, kStateProp)));
     }

@@ -13,8 +13,6 @@ constexpr const char16_t* kActionProp = u"lpProfileAction";
 
 // Controls both editors share.
 constexpr int kTitle = 1011;
-constexpr int kBackgroundPicture = 1022, kBackgroundEdit = 1004, kBackgroundBrowse = 1031, kBackgroundReset = 1034;
-constexpr int kMenuPicture = 1027, kMenuEdit = 1006, kMenuBrowse = 1033, kMenuReset = 1039;
 
 // One tag of the RSS editor: element name, tag number with its up-down, the
 // in-attribute check box and the attribute name it enables.
@@ -77,12 +75,6 @@ void StoreTag(HWND hDlg, const TAG_CONTROLS& tag, WCHAR (&szElement)[101], int& 
     GetDlgItemTextW(hDlg, tag.iAttribute, szAttribute, 101);
 }
 
-void LoadIcons(HWND hDlg, const _PROFILE_DATA* lpProfile) {
-    PreviewIcon(hDlg, kBackgroundPicture, lpProfile->szBackgroundImage, 96);
-    PreviewIcon(hDlg, kMenuPicture, lpProfile->szIconMenu, 20);
-    SetDlgItemTextW(hDlg, kBackgroundEdit, lpProfile->szBackgroundImage);
-    SetDlgItemTextW(hDlg, kMenuEdit, lpProfile->szIconMenu);
-}
 
 void LoadRss(HWND hDlg, const _RSS_PROFILE_DATA* lpRss) {
     SetDlgItemTextW(hDlg, 1005, lpRss->szRssFeed);
@@ -135,14 +127,13 @@ INT_PTR EditorProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, int iType
         if (lpAction == nullptr || lpAction->lpProfile == nullptr) return TRUE;
         _PROFILE_DATA* lpProfile = lpAction->lpProfile;
         SetDlgItemTextW(hDlg, kTitle, lpProfile->szProfileTitle);
-        LoadIcons(hDlg, lpProfile);
+        ShowIconFields(hDlg, IconFieldsOf(lpProfile));
         if (iType == PROFILE_TYPE_RSS) LoadRss(hDlg, static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData));
         else LoadGoComics(hDlg, static_cast<const _GOCOMICS_PROFILE_DATA*>(lpProfile->lpProfileData));
         return TRUE;
     }
     case WM_DESTROY:
-        ReleasePreview(hDlg, kBackgroundPicture);
-        ReleasePreview(hDlg, kMenuPicture);
+        ReleaseIconPreviews(hDlg);
         RemovePropW(hDlg, kActionProp);
         return FALSE;
     case WM_COMMAND:
@@ -160,32 +151,18 @@ INT_PTR EditorProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, int iType
     }
     if (lpAction == nullptr || lpAction->lpProfile == nullptr) return FALSE;
     _PROFILE_DATA* lpProfile = lpAction->lpProfile;
+    if (IconFieldCommand(hDlg, wId, HIWORD(wParam), lpAction->hwndDocklet, lpAction->szImagesFolder,
+                         IconFieldsOf(lpProfile)))
+        return FALSE;
     switch (wId) {
     case IDOK:
         GetDlgItemTextW(hDlg, kTitle, lpProfile->szProfileTitle, 500);
         if (iType == PROFILE_TYPE_RSS) StoreRss(hDlg, static_cast<_RSS_PROFILE_DATA*>(lpProfile->lpProfileData));
         else StoreGoComics(hDlg, static_cast<_GOCOMICS_PROFILE_DATA*>(lpProfile->lpProfileData));
-        GetDlgItemTextW(hDlg, kBackgroundEdit, lpProfile->szBackgroundImage, 270);
-        GetDlgItemTextW(hDlg, kMenuEdit, lpProfile->szIconMenu, 270);
+        StoreIconFields(hDlg, IconFieldsOf(lpProfile));
         lpAction->iAction = PROFILE_ACCEPTED;
         EndDialog(hDlg, 0);
         return TRUE;
-    case kBackgroundBrowse:
-        BrowseIcon(hDlg, lpAction->hwndDocklet, lpProfile->szBackgroundImage, u"background.png",
-                   lpAction->szImagesFolder, kBackgroundEdit, kBackgroundPicture, 96);
-        return FALSE;
-    case kMenuBrowse:
-        BrowseIcon(hDlg, lpAction->hwndDocklet, lpProfile->szIconMenu, u"menu.png", lpAction->szImagesFolder,
-                   kMenuEdit, kMenuPicture, 20);
-        return FALSE;
-    case kBackgroundReset:
-        ResetIcon(hDlg, lpAction->hwndDocklet, lpProfile->szBackgroundImage, u"background.png",
-                  lpAction->szImagesFolder, kBackgroundEdit, kBackgroundPicture, 96);
-        return FALSE;
-    case kMenuReset:
-        ResetIcon(hDlg, lpAction->hwndDocklet, lpProfile->szIconMenu, u"menu.png", lpAction->szImagesFolder,
-                  kMenuEdit, kMenuPicture, 20);
-        return FALSE;
     default:
         break;
     }

@@ -32,15 +32,32 @@ void PreviewIcon(HWND hDlg, int iControl, LPCWSTR szPath, int iSize);
 // Lets go of the bitmap a preview shows; for the dialog's WM_DESTROY.
 void ReleasePreview(HWND hDlg, int iControl);
 
-// Browse and Reset of an icon field (270 characters) of a dialog with a
-// hidden edit holding the path and a picture previewing it: Browse asks the
-// dock's image chooser (owner hDlg) starting at the field's path in the
-// images folder; Reset goes back to szDefault. Both resolve the field with
-// ResolveImagePath, then update the edit and the preview. Browse returns
-// FALSE when nothing was chosen (and changes nothing).
-BOOL BrowseIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, LPCWSTR szDefault, LPCWSTR szImagesFolder, int iEdit,
-                int iPicture, int iSize);
-void ResetIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, LPCWSTR szDefault, LPCWSTR szImagesFolder, int iEdit,
-               int iPicture, int iSize);
+// The two icons of the docklet (Icons & Images page) or of a profile (both
+// profile editors), laid out alike in all three dialogs: for each, a picture
+// previewing it, a hidden edit holding its path, Browse and Reset.
+struct _ICON_FIELDS {
+    WCHAR* szBackgroundImage;  // 270 characters each
+    WCHAR* szIconMenu;
+};
+inline _ICON_FIELDS IconFieldsOf(_DOCKLET_STATE* lpDocklet) {
+    return {lpDocklet->szBackgroundImage, lpDocklet->szIconMenu};
+}
+inline _ICON_FIELDS IconFieldsOf(_PROFILE_DATA* lpProfile) {
+    return {lpProfile->szBackgroundImage, lpProfile->szIconMenu};
+}
+// Previews both icons and puts their paths into the hidden edits.
+void ShowIconFields(HWND hDlg, const _ICON_FIELDS& fields);
+// Takes both paths back from the hidden edits.
+void StoreIconFields(HWND hDlg, const _ICON_FIELDS& fields);
+// Lets go of both previews' bitmaps; for the dialog's WM_DESTROY.
+void ReleaseIconPreviews(HWND hDlg);
+// A click on Browse or Reset of either icon: Browse asks the dock's image
+// chooser (owner hDlg) starting at the field's path in the images folder,
+// and changes nothing when nothing is chosen; Reset goes back to the
+// default file. Either way the field is resolved with ResolveImagePath and
+// the edit and the preview follow. Returns whether wId was one of the four
+// buttons.
+BOOL IconFieldCommand(HWND hDlg, WORD wId, WORD wCode, HWND hwndDocklet, LPCWSTR szImagesFolder,
+                      const _ICON_FIELDS& fields);
 
 }  // namespace zandelle
