@@ -2,6 +2,7 @@
 
 #include "core/entry_points.h"
 #include "core/host_interface.h"
+#include "core/profiles.h"
 #include "core/settings_store.h"
 #include "core/update_cycle.h"
 #include "presentation/docklet_display.h"
@@ -79,15 +80,9 @@ void SwitchProfile(_DOCKLET_STATE* lpData, int p) {
     }
     DropStripPictures(lpData);
     _PROFILE_DATA* lpProfile = lpData->profiles.Item(static_cast<unsigned>(p));
-    ResolveImagePath(lpProfile->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder,
-                     lpData->hwndDocklet);
-    char szIcon[270];
-    StringCchPrintfA(szIcon, 270, "%S", lpProfile->szBackgroundImage);
-    DockletSetImageFile(lpData->hwndDocklet, szIcon);
-    if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
-    lpData->hbmpIconMenu = nullptr;
-    ResolveImagePath(lpProfile->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
-    lpData->hbmpIconMenu = LoadMenuIconBitmap(lpProfile->szIconMenu);
+    ResolveIconPaths(lpData, lpProfile->szBackgroundImage, lpProfile->szIconMenu);
+    SetDockIconImage(lpData, lpProfile->szBackgroundImage);
+    RemakeMenuBitmap(lpData, lpProfile->szIconMenu);
     StartUpdate(lpData);
 }
 

@@ -127,23 +127,13 @@ INT_PTR RunConfigSheet(HINSTANCE hInstance, HWND hwndParent, _CONFIG_ACTION* lpA
 }
 
 void ApplyConfiguration(_DOCKLET_STATE* lpData, BOOL bMenuIconChanged) {
-    const _PROFILE_DATA* lpProfile = nullptr;
-    if (lpData->iCurrentProfile != -1 && lpData->iProfiles != 0 && lpData->profiles.Count() > 0 &&
-        lpData->iCurrentProfile >= 0 && lpData->iCurrentProfile < static_cast<int>(lpData->profiles.Count()))
-        lpProfile = lpData->profiles.Item(static_cast<unsigned>(lpData->iCurrentProfile));
-    char szIcon[270];
+    const _PROFILE_DATA* lpProfile = lpData->iProfiles != 0 ? CurrentProfile(lpData) : nullptr;
     if (lpProfile != nullptr) {
-        StringCchPrintfA(szIcon, 270, "%S", lpProfile->szBackgroundImage);
-        DockletSetImageFile(lpData->hwndDocklet, szIcon);
-        if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
-        lpData->hbmpIconMenu = LoadMenuIconBitmap(lpProfile->szIconMenu);
+        SetDockIconImage(lpData, lpProfile->szBackgroundImage);
+        RemakeMenuBitmap(lpData, lpProfile->szIconMenu);
     } else {
-        StringCchPrintfA(szIcon, 270, "%S", lpData->szBackgroundImage);
-        DockletSetImageFile(lpData->hwndDocklet, szIcon);
-        if (bMenuIconChanged) {
-            if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
-            lpData->hbmpIconMenu = LoadMenuIconBitmap(lpData->szIconMenu);
-        }
+        SetDockIconImage(lpData, lpData->szBackgroundImage);
+        if (bMenuIconChanged) RemakeMenuBitmap(lpData, lpData->szIconMenu);
     }
     {
         // A strip thread of a window closed before the sheet opened may

@@ -6,6 +6,7 @@
 #include "core/host_interface.h"
 #include "core/settings_store.h"
 #include "core/update_cycle.h"
+#include "presentation/docklet_display.h"
 #include "presentation/strip_composition.h"
 
 namespace zandelle {
@@ -274,14 +275,10 @@ void ReloadSettingsFromBackup(_DOCKLET_STATE* lpData, LPCWSTR szFile) {
         // dock or start a worker on a copy that goes with the sheet; only
         // the image paths are made whole, as the live instance will have them.
         lpData->bReloadedFromBackup = TRUE;
-        ResolveImagePath(lpData->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder,
-                         lpData->hwndDocklet);
-        ResolveImagePath(lpData->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
+        ResolveIconPaths(lpData, lpData->szBackgroundImage, lpData->szIconMenu);
         for (unsigned i = 0; i < lpData->profiles.Count(); ++i) {
             _PROFILE_DATA* lpProfile = lpData->profiles.Item(i);
-            ResolveImagePath(lpProfile->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder,
-                             lpData->hwndDocklet);
-            ResolveImagePath(lpProfile->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
+            ResolveIconPaths(lpData, lpProfile->szBackgroundImage, lpProfile->szIconMenu);
         }
         return;
     }
@@ -293,6 +290,30 @@ BOOL RestoreProfiles(_DOCKLET_STATE* lpData, HWND hwndOwner, LPCWSTR szDefaultFi
     if (!ChooseBackupFile(lpData, hwndOwner, szDefaultFileName, szFile)) return FALSE;
     ReloadSettingsFromBackup(lpData, szFile);
     return TRUE;
+}
+
+_PROFILE_DATA* CurrentProfile(_DOCKLET_STATE* lpData) {
+    const int i = lpData->iCurrentProfile;
+    if (i < 0 || i >= static_cast<int>(lpData->profiles.Count())) return nullptr;
+    return lpData->profiles.Item(static_cast<unsigned>(i));
+}
+
+void ResolveIconPaths(_DOCKLET_STATE* lpData, WCHAR (&szBackgroundImage)[270], WCHAR (&szIconMenu)[270]) {
+    ResolveImagePath(szBackgroundImage, 270, DEFAULT_BACKGROUND_IMAGE, lpData->szImagesFolder, lpData->hwndDocklet);
+    ResolveImagePath(szIconMenu, 270, DEFAULT_ICON_MENU, lpData->szImagesFolder, lpData->hwndDocklet);
+}
+
+void SetDockIconImage(_DOCKLET_STATE* lpData, LPCWSTR szBackgroundImage) {
+    // The dock takes narrow text: UTF-8 here, three bytes a character at most.
+    char szIcon[270 * 3];
+    StringCchPrintfA(szIcon, sizeof szIcon, "%S", szBackgroundImage);
+    DockletSetImageFile(lpData->hwndDocklet, szIcon);
+}
+
+void RemakeMenuBitmap(_DOCKLET_STATE* lpData, LPCWSTR szIconMenu) {
+    if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
+    lpData->hbmpIconMenu = nullptr;
+    lpData->hbmpIconMenu = LoadMenuIconBitmap(szIconMenu);
 }
 
 }  // namespace zandelle

@@ -35,6 +35,20 @@ constexpr int MAX_PROFILES = 10000;
 // A new RSS profile with the defaults of a new docklet's one profile.
 _PROFILE_DATA* CreateDefaultProfile();
 
+// The current profile, or null when iCurrentProfile names none the list
+// holds (-1, out of range, an empty slot). Read on the UI thread, or under
+// stripsLock elsewhere.
+_PROFILE_DATA* CurrentProfile(_DOCKLET_STATE* lpData);
+
+// Makes a pair of icon paths whole in place (ResolveImagePath against the
+// images folder; the default file names for empty ones).
+void ResolveIconPaths(_DOCKLET_STATE* lpData, WCHAR (&szBackgroundImage)[270], WCHAR (&szIconMenu)[270]);
+// The dock icon shows this background image.
+void SetDockIconImage(_DOCKLET_STATE* lpData, LPCWSTR szBackgroundImage);
+// The context menu's strip icon is made anew from this file (the old bitmap
+// deleted; null when the file cannot be loaded).
+void RemakeMenuBitmap(_DOCKLET_STATE* lpData, LPCWSTR szIconMenu);
+
 // Reads iProfiles profiles into the (empty) list. A profile of an unknown
 // type is dropped and the rest renumbered; iProfiles and iCurrentProfile are
 // left consistent with the list.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/host_interface.h"
+#include "core/profiles.h"
 #include "core/settings_store.h"
 #include "presentation/docklet_display.h"
 #include "presentation/strip_composition.h"
@@ -17,32 +18,14 @@ bool UpdateRunning(_DOCKLET_STATE* lpData) {
 
 void ApplyCurrentProfile(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return;
-    ResolveImagePath(lpData->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder, lpData->hwndDocklet);
-    ResolveImagePath(lpData->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
+    ResolveIconPaths(lpData, lpData->szBackgroundImage, lpData->szIconMenu);
     ResetSkinPaths(lpData);
 
-    char szIconFile[270];
-    const WCHAR* szMenuIcon = nullptr;
-    const int i = lpData->iCurrentProfile;
-    if (i != -1 && lpData->iProfiles > 0 && lpData->profiles.Count() > 0 && i >= 0 &&
-        i < static_cast<int>(lpData->profiles.Count()) && lpData->profiles.Item(i) != nullptr) {
-        _PROFILE_DATA* lpProfile = lpData->profiles.Item(static_cast<unsigned>(i));
-        ResolveImagePath(lpProfile->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder,
-                         lpData->hwndDocklet);
-        StringCchPrintfA(szIconFile, 270, "%S", lpProfile->szBackgroundImage);
-        if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
-        lpData->hbmpIconMenu = nullptr;
-        ResolveImagePath(lpProfile->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
-        szMenuIcon = lpProfile->szIconMenu;
-    } else {
-        StringCchPrintfA(szIconFile, 270, "%S", lpData->szBackgroundImage);
-        if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
-        lpData->hbmpIconMenu = nullptr;
-        ResolveImagePath(lpData->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, lpData->hwndDocklet);
-        szMenuIcon = lpData->szIconMenu;
-    }
-    lpData->hbmpIconMenu = LoadMenuIconBitmap(szMenuIcon);
-    DockletSetImageFile(lpData->hwndDocklet, szIconFile);
+    // The current profile's icons, else the docklet's own.
+    _PROFILE_DATA* lpProfile = lpData->iProfiles > 0 ? CurrentProfile(lpData) : nullptr;
+    if (lpProfile != nullptr) ResolveIconPaths(lpData, lpProfile->szBackgroundImage, lpProfile->szIconMenu);
+    RemakeMenuBitmap(lpData, lpProfile != nullptr ? lpProfile->szIconMenu : lpData->szIconMenu);
+    SetDockIconImage(lpData, lpProfile != nullptr ? lpProfile->szBackgroundImage : lpData->szBackgroundImage);
     LoadSkin(lpData);
     SetTimer(lpData->hwndDocklet, UPDATE_TIMER_ID, UPDATE_TIMER_PERIOD, nullptr);
     StartUpdate(lpData);

@@ -1,6 +1,7 @@
 #include "presentation/docklet_display.h"
 
 #include "core/host_interface.h"
+#include "core/profiles.h"
 #include "presentation/text_render.h"
 
 namespace zandelle {
@@ -15,9 +16,8 @@ std::u16string DisplayText(_DOCKLET_STATE* lpData, int iMask) {
     // thread: read them, and the profiles with them, under the lock.
     std::lock_guard<std::mutex> lock(lpData->stripsLock);
     if (iMask & DISPLAY_PROFILE_TITLE) {
-        const int i = lpData->iCurrentProfile;
-        if (i >= 0 && i < static_cast<int>(lpData->profiles.Count()) && lpData->profiles.Item(i) != nullptr)
-            return std::u16string(WideView(lpData->profiles.Item(i)->szProfileTitle));
+        if (const _PROFILE_DATA* lpProfile = CurrentProfile(lpData))
+            return std::u16string(WideView(lpProfile->szProfileTitle));
         return std::u16string(WideView(lpData->szTitle));
     }
     const int s = lpData->iCurrentStrip;
