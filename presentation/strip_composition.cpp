@@ -5,6 +5,7 @@
 #include "core/settings_store.h"
 #include "presentation/docklet_display.h"
 #include "presentation/text_render.h"
+#include "retrieval/image_copy.h"
 
 namespace zandelle {
 
@@ -49,21 +50,9 @@ bool LoadElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[270], LPCWSTR szDefault
     GpBitmap* pLoaded = nullptr;
     *ppImage = nullptr;
     if (GdipCreateBitmapFromFile(szPath, &pLoaded) != Ok) return false;
-    UINT w = 0, h = 0;
-    GdipGetImageWidth(AsImage(pLoaded), &w);
-    GdipGetImageHeight(AsImage(pLoaded), &h);
-    GpBitmap* pCopy = nullptr;
-    if (GdipCreateBitmapFromScan0(static_cast<int>(w), static_cast<int>(h), 0, PixelFormat32bppARGB, nullptr,
-                                  &pCopy) == Ok) {
-        GpGraphics* pGraphics = nullptr;
-        if (GdipGetImageGraphicsContext(AsImage(pCopy), &pGraphics) == Ok) {
-            GdipSetInterpolationMode(pGraphics, InterpolationModeHighQuality);
-            GdipSetSmoothingMode(pGraphics, SmoothingModeNone);
-            GdipDrawImageRectI(pGraphics, AsImage(pLoaded), 0, 0, static_cast<int>(w), static_cast<int>(h));
-            GdipDeleteGraphics(pGraphics);
-        }
-        *ppImage = pCopy;
-    }
+    // Blended over the copy's transparency, as the skin has always been
+    // copied; the pictures drawn from it are pinned to that.
+    *ppImage = CopyToPrivateBitmap(AsImage(pLoaded), CompositingModeSourceOver);
     GdipDisposeImage(AsImage(pLoaded));
     return *ppImage != nullptr;
 }
