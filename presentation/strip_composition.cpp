@@ -95,6 +95,25 @@ void DrawElement(GpGraphics* g, GpBitmap* p, float x, float y, float w, float h)
 
 }  // namespace
 
+GpBitmap* NewCanvas(int iWidth, int iHeight) {
+    GpBitmap* pCanvas = nullptr;
+    if (GdipCreateBitmapFromScan0(iWidth, iHeight, 0, PixelFormat32bppPARGB, nullptr, &pCanvas) != Ok) return nullptr;
+    return pCanvas;
+}
+
+GpGraphics* BeginCanvas(GpBitmap* pCanvas, int iWidth, int iHeight) {
+    GpGraphics* g = nullptr;
+    if (GdipGetImageGraphicsContext(AsImage(pCanvas), &g) != Ok) return nullptr;
+    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    GdipSetCompositingMode(g, CompositingModeSourceCopy);
+    GpSolidFill* pClear = nullptr;
+    GdipCreateSolidFill(0x00000000, &pClear);
+    GdipFillRectangleI(g, AsBrush(pClear), 0, 0, iWidth, iHeight);
+    GdipDeleteBrush(AsBrush(pClear));
+    return g;
+}
+
 LPCWSTR SkinElementFileName(int iIndex) { return iIndex >= 0 && iIndex < 8 ? kElements[iIndex].szFileName : nullptr; }
 
 void ResetSkinPaths(_DOCKLET_STATE* lpData) {
@@ -145,18 +164,10 @@ GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData) {
     const int PW = Width(s.pStripImage), PH = Height(s.pStripImage);
     const int CW = L + PW + R, CH = T + PH + B;
 
-    GpBitmap* pCanvas = nullptr;
-    if (GdipCreateBitmapFromScan0(CW, CH, 0, PixelFormat32bppPARGB, nullptr, &pCanvas) != Ok) return nullptr;
-    GpGraphics* g = nullptr;
-    if (GdipGetImageGraphicsContext(AsImage(pCanvas), &g) != Ok) return pCanvas;
-    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
-    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
-    GdipSetCompositingMode(g, CompositingModeSourceCopy);
-
-    GpSolidFill* pClear = nullptr;
-    GdipCreateSolidFill(0x00000000, &pClear);
-    GdipFillRectangle(g, AsBrush(pClear), 0, 0, static_cast<float>(CW), static_cast<float>(CH));
-    GdipDeleteBrush(AsBrush(pClear));
+    GpBitmap* pCanvas = NewCanvas(CW, CH);
+    if (pCanvas == nullptr) return nullptr;
+    GpGraphics* g = BeginCanvas(pCanvas, CW, CH);
+    if (g == nullptr) return pCanvas;
 
     auto w = [](GpBitmap* p) { return static_cast<float>(Width(p)); };
     auto h = [](GpBitmap* p) { return static_cast<float>(Height(p)); };
