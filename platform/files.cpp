@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QList>
 #include <QString>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -82,7 +85,170 @@ bool NameMatches(const QList<uint>& mask, std::u16string_view name) {
 DWORD OpenDirError(int error) {
     return error == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
 }
+
+// Creating something: a missing name on the way is a missing folder, and
+// Windows refuses a folder where a file is wanted as access denied.
+DWORD CreateError(int error) {
+    switch (error) {
+    case ENOENT: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case ENOSPC: return ERROR_DISK_FULL;
+    default: return ErrorFromErrno(error);
+    }
+}
+
+// Files written through CreateFileW, by handle; stdio buffers their writes.
+std::mutex gFileMutex;
+std::map<std::intptr_t, std::FILE*> gFiles;
+std::intptr_t gNextFile = 0xF1E000;
+
+std::FILE* OpenFile(HANDLE hFile) {
+    auto it = gFiles.find(reinterpret_cast<std::intptr_t>(hFile));
+    return it == gFiles.end() ? nullptr : it->second;
+}
+
+// An environment folder counts only when it is an absolute path: a relative
+// one would depend on wherever the program happened to start.
+const char* AbsoluteEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? value : nullptr;
+}
 }  // namespace
+
+HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
+    if (pszPath == nullptr || (csidl & ~CSIDL_FLAG_CREATE) != CSIDL_LOCAL_APPDATA) return E_INVALIDARG;
+    pszPath[0] = 0;
+    std::string folder;
+    if (const char* cache = AbsoluteEnv("XDG_CACHE_HOME")) {
+        folder = cache;
+    } else {
+        const char* home = AbsoluteEnv("HOME");
+        folder = std::string(home != nullptr ? home : "/tmp") + "/.cache";
+    }
+    const std::u16string wide = Utf8ToUtf16(folder);
+    if (wide.size() + 1 > static_cast<std::size_t>(MAX_PATH)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return E_FAIL;
+    }
+    if (csidl & CSIDL_FLAG_CREATE) {
+        // A new account may have no cache folder yet. The folder made is
+        // the one named to the caller, also when the variable was no UTF-8.
+        const std::string named = Utf16ToUtf8(wide);
+        struct stat st;
+        if (stat(named.c_str(), &st) != 0 && mkdir(named.c_str(), 0700) != 0 && errno != EEXIST) {
+            SetLastError(CreateError(errno));
+            return E_FAIL;
+        }
+    }
+    lstrcpynW(pszPath, wide.c_str(), MAX_PATH);
+    return S_OK;
+}
+
+BOOL CreateDirectoryW(LPCWSTR lpPathName, void*) {
+    if (lpPathName == nullptr || lpPathName[0] == 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (mkdir(Utf16ToUtf8(WideView(lpPathName)).c_str(), 0700) != 0) {
+        SetLastError(CreateError(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName) {
+    if (lpFileName == nullptr || lpFileName[0] == 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat st;
+    if (stat(Utf16ToUtf8(WideView(lpFileName)).c_str(), &st) != 0) {
+        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWORD dwCreationDisposition, DWORD,
+                   HANDLE) {
+    if (lpFileName == nullptr || dwDesiredAccess != GENERIC_WRITE || dwCreationDisposition != CREATE_ALWAYS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::FILE* file = lpFileName[0] == 0 ? nullptr : std::fopen(Utf16ToUtf8(WideView(lpFileName)).c_str(), "wb");
+    if (file == nullptr) {
+        SetLastError(lpFileName[0] == 0 ? ERROR_PATH_NOT_FOUND : CreateError(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    std::lock_guard<std::mutex> lock(gFileMutex);
+    const std::intptr_t id = gNextFile++;
+    gFiles.emplace(id, file);
+    SetLastError(ERROR_SUCCESS);
+    return reinterpret_cast<HANDLE>(id);
+}
+
+BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, DWORD* lpNumberOfBytesWritten,
+               void* lpOverlapped) {
+    if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToWrite != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::FILE* file = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gFileMutex);
+        file = OpenFile(hFile);
+    }
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const std::size_t written = nNumberOfBytesToWrite == 0 ? 0 : std::fwrite(lpBuffer, 1, nNumberOfBytesToWrite, file);
+    if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = static_cast<DWORD>(written);
+    if (written != nNumberOfBytesToWrite) {
+        SetLastError(CreateError(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CloseFile(HANDLE hFile) {
+    std::FILE* file = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gFileMutex);
+        file = OpenFile(hFile);
+        if (file != nullptr) gFiles.erase(reinterpret_cast<std::intptr_t>(hFile));
+    }
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (std::fclose(file) != 0) {
+        SetLastError(CreateError(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR lpFileName) {
+    if (lpFileName == nullptr || lpFileName[0] == 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string path = Utf16ToUtf8(WideView(lpFileName));
+    struct stat st;
+    // unlink would refuse a folder too, but with a code of its own on each system.
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (unlink(path.c_str()) != 0) {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : CreateError(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
 
 HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS, WIN32_FIND_DATAW* data, FINDEX_SEARCH_OPS, void*,
                         DWORD) {

@@ -1,4 +1,6 @@
-// File search, as far as the docklet looks for files and folders.
+// Files and folders as far as the docklet uses them: the user's local
+// application data folder, creating folders, a file's attributes, writing a
+// file from start to end, deleting one, and file search.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -18,6 +20,70 @@ enum FINDEX_INFO_LEVELS { FindExInfoStandard = 0 };
 enum FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0 };
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+
+constexpr int MAX_PATH = 260;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+
+// The folder csidl names, into pszPath (MAX_PATH characters with the
+// terminator). Only CSIDL_LOCAL_APPDATA is known: the place for a user's
+// files that may be lost, that is $XDG_CACHE_HOME when it is an absolute
+// path, else $HOME/.cache (with /tmp standing in for a HOME that is unset or
+// not absolute). With CSIDL_FLAG_CREATE a missing folder is created, for the
+// user alone (0700); the folders above it must exist. hwnd, hToken and
+// dwFlags are ignored. S_OK; E_INVALIDARG for another folder or a null
+// pszPath; E_FAIL when the path does not fit MAX_PATH or the folder could
+// not be created (GetLastError tells why).
+ZP_EXPORT HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+
+// Creates the folder, for the user alone (0700); lpSecurityAttributes is
+// ignored. FALSE with ERROR_ALREADY_EXISTS when the name is taken (by a
+// folder or anything else), ERROR_PATH_NOT_FOUND when a folder on the way
+// is missing, ERROR_ACCESS_DENIED when the folder above may not be written.
+ZP_EXPORT BOOL CreateDirectoryW(LPCWSTR lpPathName, void* lpSecurityAttributes);
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// FILE_ATTRIBUTE_DIRECTORY for a folder (or a symbolic link to one),
+// FILE_ATTRIBUTE_NORMAL for anything else; INVALID_FILE_ATTRIBUTES with
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when there is nothing by
+// that name.
+ZP_EXPORT DWORD GetFileAttributesW(LPCWSTR lpFileName);
+
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD CREATE_ALWAYS = 2;
+
+// A file to write from its start: only GENERIC_WRITE with CREATE_ALWAYS is
+// known, which creates the file or empties the one there (for everyone the
+// umask lets have it, as fopen does). The share mode, security attributes,
+// flags and template are ignored. Writes are buffered, so a failure to store
+// them may only show when the file is closed. INVALID_HANDLE_VALUE with
+// ERROR_INVALID_PARAMETER for another access or disposition,
+// ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_ACCESS_DENIED for
+// a folder of that name or a folder that may not be written.
+ZP_EXPORT HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
+                             DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// Appends the bytes; *lpNumberOfBytesWritten (when given) receives how many
+// were taken. FALSE when not all of them were (ERROR_DISK_FULL when the
+// disk is), ERROR_INVALID_HANDLE for a handle CreateFileW did not give or
+// one already closed. lpOverlapped must be null.
+ZP_EXPORT BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
+                         DWORD* lpNumberOfBytesWritten, void* lpOverlapped);
+// Closes a file CreateFileW opened, storing what is still buffered; FALSE
+// when that fails (the file may then be short) or for a handle that is no
+// open file. This layer's own: its CloseHandle (threads.h) closes threads,
+// and a file handle is closed here, as a search's is by FindClose.
+ZP_EXPORT BOOL CloseFile(HANDLE hFile);
+
+// Deletes the file (a symbolic link itself, not what it points to). FALSE
+// with ERROR_FILE_NOT_FOUND when there is none (its folder included),
+// ERROR_PATH_NOT_FOUND when a name on the way is no folder,
+// ERROR_ACCESS_DENIED for a folder or a file the user may not delete.
+ZP_EXPORT BOOL DeleteFileW(LPCWSTR lpFileName);
 
 // A name without wildcards: the file or folder of that name, if it exists.
 // Not found: INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (or

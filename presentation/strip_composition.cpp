@@ -5,6 +5,7 @@
 #include "core/settings_store.h"
 #include "presentation/docklet_display.h"
 #include "presentation/text_render.h"
+#include "retrieval/image_copy.h"
 
 namespace zandelle {
 
@@ -49,21 +50,9 @@ bool LoadElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[270], LPCWSTR szDefault
     GpBitmap* pLoaded = nullptr;
     *ppImage = nullptr;
     if (GdipCreateBitmapFromFile(szPath, &pLoaded) != Ok) return false;
-    UINT w = 0, h = 0;
-    GdipGetImageWidth(AsImage(pLoaded), &w);
-    GdipGetImageHeight(AsImage(pLoaded), &h);
-    GpBitmap* pCopy = nullptr;
-    if (GdipCreateBitmapFromScan0(static_cast<int>(w), static_cast<int>(h), 0, PixelFormat32bppARGB, nullptr,
-                                  &pCopy) == Ok) {
-        GpGraphics* pGraphics = nullptr;
-        if (GdipGetImageGraphicsContext(AsImage(pCopy), &pGraphics) == Ok) {
-            GdipSetInterpolationMode(pGraphics, InterpolationModeHighQuality);
-            GdipSetSmoothingMode(pGraphics, SmoothingModeNone);
-            GdipDrawImageRectI(pGraphics, AsImage(pLoaded), 0, 0, static_cast<int>(w), static_cast<int>(h));
-            GdipDeleteGraphics(pGraphics);
-        }
-        *ppImage = pCopy;
-    }
+    // Blended over the copy's transparency, as the skin has always been
+    // copied; the pictures drawn from it are pinned to that.
+    *ppImage = CopyToPrivateBitmap(AsImage(pLoaded), CompositingModeSourceOver);
     GdipDisposeImage(AsImage(pLoaded));
     return *ppImage != nullptr;
 }
@@ -105,6 +94,25 @@ void DrawElement(GpGraphics* g, GpBitmap* p, float x, float y, float w, float h)
 }
 
 }  // namespace
+
+GpBitmap* NewCanvas(int iWidth, int iHeight) {
+    GpBitmap* pCanvas = nullptr;
+    if (GdipCreateBitmapFromScan0(iWidth, iHeight, 0, PixelFormat32bppPARGB, nullptr, &pCanvas) != Ok) return nullptr;
+    return pCanvas;
+}
+
+GpGraphics* BeginCanvas(GpBitmap* pCanvas, int iWidth, int iHeight) {
+    GpGraphics* g = nullptr;
+    if (GdipGetImageGraphicsContext(AsImage(pCanvas), &g) != Ok) return nullptr;
+    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    GdipSetCompositingMode(g, CompositingModeSourceCopy);
+    GpSolidFill* pClear = nullptr;
+    GdipCreateSolidFill(0x00000000, &pClear);
+    GdipFillRectangleI(g, AsBrush(pClear), 0, 0, iWidth, iHeight);
+    GdipDeleteBrush(AsBrush(pClear));
+    return g;
+}
 
 LPCWSTR SkinElementFileName(int iIndex) { return iIndex >= 0 && iIndex < 8 ? kElements[iIndex].szFileName : nullptr; }
 
@@ -156,18 +164,10 @@ GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData) {
     const int PW = Width(s.pStripImage), PH = Height(s.pStripImage);
     const int CW = L + PW + R, CH = T + PH + B;
 
-    GpBitmap* pCanvas = nullptr;
-    if (GdipCreateBitmapFromScan0(CW, CH, 0, PixelFormat32bppPARGB, nullptr, &pCanvas) != Ok) return nullptr;
-    GpGraphics* g = nullptr;
-    if (GdipGetImageGraphicsContext(AsImage(pCanvas), &g) != Ok) return pCanvas;
-    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
-    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
-    GdipSetCompositingMode(g, CompositingModeSourceCopy);
-
-    GpSolidFill* pClear = nullptr;
-    GdipCreateSolidFill(0x00000000, &pClear);
-    GdipFillRectangle(g, AsBrush(pClear), 0, 0, static_cast<float>(CW), static_cast<float>(CH));
-    GdipDeleteBrush(AsBrush(pClear));
+    GpBitmap* pCanvas = NewCanvas(CW, CH);
+    if (pCanvas == nullptr) return nullptr;
+    GpGraphics* g = BeginCanvas(pCanvas, CW, CH);
+    if (g == nullptr) return pCanvas;
 
     auto w = [](GpBitmap* p) { return static_cast<float>(Width(p)); };
     auto h = [](GpBitmap* p) { return static_cast<float>(Height(p)); };

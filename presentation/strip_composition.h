@@ -25,6 +25,16 @@ int LoadSkin(_DOCKLET_STATE* lpData);
 // Deletes every image of the instance and sets it to null.
 void FreeInstanceImages(_DOCKLET_STATE* lpData);
 
+// A new, transparent canvas for the framed picture or a frame of its fade,
+// premultiplied as the layered window takes it. Null when it cannot be had.
+GpBitmap* NewCanvas(int iWidth, int iHeight);
+
+// A graphics for drawing on the canvas: high-quality scaling, anti-aliased
+// edges, pixels copied rather than blended (what is drawn replaces what was
+// there), and the area from (0, 0) of the size cleared to transparent. Null
+// when the canvas takes no graphics.
+GpGraphics* BeginCanvas(GpBitmap* pCanvas, int iWidth, int iHeight);
+
 // A new picture: the strip image at its size in its frame, with the
 // captions iStripData asks for. Null for a null instance.
 GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData);

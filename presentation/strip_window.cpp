@@ -73,15 +73,8 @@ void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i) {
     const int nn = std::min(n, static_cast<int>(ph));
     const float fx = nn != 0 ? static_cast<float>(pw) / nn : 1.0f;
     const float fy = nn != 0 ? static_cast<float>(ph) / nn : 1.0f;
-    GpGraphics* g = nullptr;
-    if (GdipGetImageGraphicsContext(AsImage(pFrame), &g) != Ok) return;
-    GdipSetInterpolationMode(g, InterpolationModeHighQuality);
-    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
-    GdipSetCompositingMode(g, CompositingModeSourceCopy);
-    GpSolidFill* pClear = nullptr;
-    GdipCreateSolidFill(0, &pClear);
-    GdipFillRectangleI(g, AsBrush(pClear), 0, 0, static_cast<int>(pw), static_cast<int>(ph));
-    GdipDeleteBrush(AsBrush(pClear));
+    GpGraphics* g = BeginCanvas(pFrame, static_cast<int>(pw), static_cast<int>(ph));
+    if (g == nullptr) return;
     const int x = static_cast<int>((static_cast<float>(pw) - i * fx) * 0.5f);
     GdipDrawImageRectI(g, AsImage(pPicture), x, 0, static_cast<int>(i * fx), static_cast<int>(i * fy));
     GdipDeleteGraphics(g);
@@ -91,10 +84,8 @@ void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSt
     UINT pw = 0, ph = 0;
     GdipGetImageWidth(AsImage(pPicture), &pw);
     GdipGetImageHeight(AsImage(pPicture), &ph);
-    GpBitmap* pFrame = nullptr;
-    if (GdipCreateBitmapFromScan0(static_cast<int>(pw), static_cast<int>(ph), 0, PixelFormat32bppPARGB, nullptr,
-                                  &pFrame) != Ok)
-        return;
+    GpBitmap* pFrame = NewCanvas(static_cast<int>(pw), static_cast<int>(ph));
+    if (pFrame == nullptr) return;
     if (iSteps > 0) {
         const int n = iSteps;
         if (pPos != nullptr && pPos->x != -1 && pPos->y != -1) {

@@ -1,31 +1,33 @@
 #include "retrieval/strip_download.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-
 #include "retrieval/feed_retrieval.h"
+#include "retrieval/image_copy.h"
 
 namespace zandelle {
 
 namespace {
 
+constexpr const char16_t* DOWNLOAD_FOLDER_NAME = u"ZandelleDocklet";
+
 std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
 
-bool EnsureFolder(const std::string& folder) {
-    // The cache folder itself may not exist yet on a new account.
-    const std::size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        const std::string parent = folder.substr(0, slash);
-        struct stat st;
-        if (stat(parent.c_str(), &st) != 0 && mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// The download folder under the local application data folder, which
+// CSIDL_FLAG_CREATE asks the layer to create when it is missing; empty when
+// the layer cannot name it.
+std::u16string DownloadFolderPath(int iCreate) {
+    WCHAR szBase[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | iCreate, nullptr, SHGFP_TYPE_CURRENT, szBase) != S_OK)
+        return {};
+    return std::u16string(WideView(szBase)) + u"/" + DOWNLOAD_FOLDER_NAME;
+}
+
+bool EnsureDownloadFolder(std::u16string* szFolder) {
+    *szFolder = DownloadFolderPath(CSIDL_FLAG_CREATE);
+    if (szFolder->empty()) return false;
+    if (!CreateDirectoryW(szFolder->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    // Taken by a file of that name: nothing can be downloaded into it.
+    const DWORD dwAttributes = GetFileAttributesW(szFolder->c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The address without its query and fragment: the request asks for the
@@ -37,37 +39,9 @@ std::string RequestAddress(std::u16string_view address) {
     return url;
 }
 
-// A private 32-bit copy of an image.
-GpBitmap* CopyOf(GpImage* pSource) {
-    UINT w = 0, h = 0;
-    GdipGetImageWidth(pSource, &w);
-    GdipGetImageHeight(pSource, &h);
-    GpBitmap* pCopy = nullptr;
-    if (GdipCreateBitmapFromScan0(static_cast<int>(w), static_cast<int>(h), 0, PixelFormat32bppARGB, nullptr,
-                                  &pCopy) != Ok)
-        return nullptr;
-    GpGraphics* pGraphics = nullptr;
-    if (GdipGetImageGraphicsContext(AsImage(pCopy), &pGraphics) == Ok) {
-        GdipSetCompositingMode(pGraphics, CompositingModeSourceCopy);
-        GdipDrawImageRectI(pGraphics, pSource, 0, 0, static_cast<int>(w), static_cast<int>(h));
-        GdipDeleteGraphics(pGraphics);
-    }
-    return pCopy;
-}
-
 }  // namespace
 
-std::u16string DownloadFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.cache";
-    }
-    return Utf8ToUtf16(base + "/ZandelleDocklet");
-}
+std::u16string DownloadFolder() { return DownloadFolderPath(0); }
 
 bool IsValidDownloadFileName(std::u16string_view szName) {
     if (szName.empty() || szName == u"." || szName == u"..") return false;
@@ -80,16 +54,16 @@ bool IsValidDownloadFileName(std::u16string_view szName) {
 
 int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFileName, std::u16string* szPath) {
     szPath->clear();
-    const std::string folder = Narrow(DownloadFolder());
-    if (!EnsureFolder(folder)) return 0;
+    std::u16string folder;
+    if (!EnsureDownloadFolder(&folder)) return 0;
     // A name that could not be a file (or would leave the folder) cannot be
     // created, as on Windows: no message, no request.
     if (!IsValidDownloadFileName(WideView(szImageFileName))) return 0;
-    const std::string file = folder + "/" + Narrow(WideView(szImageFileName));
-    if (file.size() > 260) return 0;
+    const std::u16string file = folder + u"/" + std::u16string(WideView(szImageFileName));
+    if (Narrow(file).size() > 260) return 0;
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-    if (!out) return 0;
+    HANDLE hFile = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return 0;
 
     HttpRequest request;
     request.url = RequestAddress(WideView(szImageURL));
@@ -101,14 +75,16 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
     bool written = true;
     request.sink = [&](const char* data, std::size_t size) {
         total += size;
-        written = std::fwrite(data, 1, size, out.get()) == size;
+        // A piece is never larger than the body may be, far below 4 GiB.
+        DWORD dwWritten = 0;
+        written = WriteFile(hFile, data, static_cast<DWORD>(size), &dwWritten, nullptr) && dwWritten == size;
         return written;
     };
     HttpResponse response = HttpGet(request);
     if (response.hr < 0) {
         // What a failed transfer left is of no use to anyone.
-        out.reset();
-        std::remove(file.c_str());
+        CloseFile(hFile);
+        DeleteFileW(file.c_str());
         // The messages name the steps of the transfer as they failed.
         const char16_t* szMessage = nullptr;
         switch (response.failedAt) {
@@ -122,8 +98,10 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
         if (szMessage != nullptr && response.hr != E_ABORT) ShowRetrievalMessage(lpData, szMessage);
         return 0;
     }
-    if (std::fclose(out.release()) != 0) return 0;
-    *szPath = Utf8ToUtf16(file);
+    if (!CloseFile(hFile)) return 0;
+    // The name as the file system holds it, in case the wide one had an
+    // unpaired surrogate.
+    *szPath = Utf8ToUtf16(Narrow(file));
     return total > 0 ? 1 : 0;
 }
 
@@ -145,13 +123,13 @@ void LoadStripImage(_DOCKLET_STATE* lpData) {
         GpBitmap* pDecoded = nullptr;
         // A file that does not decode (an error page) counts as no picture.
         if (GdipCreateBitmapFromFile(path.c_str(), &pDecoded) == Ok) {
-            lpData->pStripImage = CopyOf(AsImage(pDecoded));
+            lpData->pStripImage = CopyToPrivateBitmap(AsImage(pDecoded), CompositingModeSourceCopy);
             GdipDisposeImage(AsImage(pDecoded));
         }
     }
     if (lpData->pStripImage == nullptr && lpData->pNotFound != nullptr)
-        lpData->pStripImage = CopyOf(AsImage(lpData->pNotFound));
-    if (!path.empty()) std::remove(Narrow(path).c_str());
+        lpData->pStripImage = CopyToPrivateBitmap(AsImage(lpData->pNotFound), CompositingModeSourceCopy);
+    if (!path.empty()) DeleteFileW(path.c_str());
 }
 
 }  // namespace zandelle

@@ -12,8 +12,10 @@ constexpr const char* DOWNLOAD_USER_AGENT = "Zandelle Docklet/1.0";
 // A body larger than this ends the transfer as a failure.
 constexpr std::size_t MAX_IMAGE_BYTES = 64u << 20;
 
-// The folder downloads go to: this platform's local application data for a
-// transient file, $XDG_CACHE_HOME/ZandelleDocklet (~/.cache/ZandelleDocklet).
+// The folder downloads go to: ZandelleDocklet in the layer's local
+// application data folder (CSIDL_LOCAL_APPDATA), the place for a transient
+// file, $XDG_CACHE_HOME/ZandelleDocklet (~/.cache/ZandelleDocklet). Empty
+// when the layer cannot name that folder (its path is too long for one).
 std::u16string DownloadFolder();
 
 // Whether a file of this name may be created in the download folder: not

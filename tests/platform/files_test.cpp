@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -183,4 +185,212 @@ TEST_F(FolderSearch, AClosedSearchIsGone) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(FindClose(h));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+namespace {
+
+// A fresh temporary folder, and the environment variables the local
+// application data folder comes from, put back as they were.
+class FileFunctions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "zandelle_files_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        for (const char* name : {"XDG_CACHE_HOME", "HOME"}) {
+            const char* value = getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    static void SetEnv(const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    static std::string LocalAppData(int flags = 0, HRESULT* hr = nullptr) {
+        WCHAR path[MAX_PATH] = u"untouched";
+        const HRESULT result = SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | flags, nullptr, SHGFP_TYPE_CURRENT, path);
+        if (hr) *hr = result;
+        return Utf16ToUtf8(path);
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static mode_t Mode(const std::string& path) {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st.st_mode & 0777;
+    }
+
+    std::string dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST_F(FileFunctions, LocalAppDataComesFromTheCacheVariablesWhenAbsolute) {
+    struct Row {
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    } rows[] = {
+        {"/x/cache", "/home/u", "/x/cache"},
+        {"relative/cache", "/home/u", "/home/u/.cache"},
+        {"", "/home/u", "/home/u/.cache"},
+        {nullptr, "/home/u", "/home/u/.cache"},
+        {nullptr, "home/u", "/tmp/.cache"},
+        {nullptr, nullptr, "/tmp/.cache"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.xdg ? row.xdg : "(unset)") + " " + (row.home ? row.home : "(unset)"));
+        SetEnv("XDG_CACHE_HOME", row.xdg);
+        SetEnv("HOME", row.home);
+        HRESULT hr = E_FAIL;
+        EXPECT_EQ(LocalAppData(0, &hr), row.expected);
+        EXPECT_EQ(hr, S_OK);
+    }
+    EXPECT_FALSE(std::filesystem::exists("/x/cache")) << "without CSIDL_FLAG_CREATE nothing is made";
+
+    WCHAR path[MAX_PATH];
+    EXPECT_EQ(SHGetFolderPathW(nullptr, 0x001A /* roaming application data */, nullptr, 0, path), E_INVALIDARG);
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, nullptr), E_INVALIDARG);
+    const std::string tooLong = "/" + std::string(MAX_PATH, 'c');
+    SetEnv("XDG_CACHE_HOME", tooLong.c_str());
+    HRESULT hr = S_OK;
+    EXPECT_EQ(LocalAppData(CSIDL_FLAG_CREATE, &hr), "");
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST_F(FileFunctions, CreatingTheLocalAppDataFolderMakesOneLevelForTheUserAlone) {
+    const std::string cache = dir_ + "/cache";
+    SetEnv("XDG_CACHE_HOME", cache.c_str());
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(LocalAppData(CSIDL_FLAG_CREATE, &hr), cache);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(std::filesystem::is_directory(cache));
+    EXPECT_EQ(Mode(cache), 0700u);
+    EXPECT_EQ(LocalAppData(CSIDL_FLAG_CREATE, &hr), cache) << "an existing folder is fine";
+    EXPECT_EQ(hr, S_OK);
+
+    const std::string deep = dir_ + "/missing/cache";
+    SetEnv("XDG_CACHE_HOME", deep.c_str());
+    EXPECT_EQ(LocalAppData(CSIDL_FLAG_CREATE, &hr), "");
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
+}
+
+TEST_F(FileFunctions, CreateDirectoryAndAttributes) {
+    const std::string sub = dir_ + "/sub";
+    ASSERT_TRUE(CreateDirectoryW(W(sub).c_str(), nullptr));
+    EXPECT_EQ(Mode(sub), 0700u);
+    std::ofstream(dir_ + "/file") << "x";
+    ASSERT_EQ(symlink("sub", (dir_ + "/link").c_str()), 0);
+
+    struct Row {
+        std::string name;
+        DWORD error;  // of CreateDirectoryW
+        DWORD attributes;
+        DWORD attributesError;
+    } rows[] = {
+        {"/sub", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"/link", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"/file", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_NORMAL, 0},
+        {"/missing/sub", ERROR_PATH_NOT_FOUND, INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"/file/sub", ERROR_PATH_NOT_FOUND, INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(CreateDirectoryW(W(dir_ + row.name).c_str(), nullptr));
+        EXPECT_EQ(GetLastError(), row.error);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(GetFileAttributesW(W(dir_ + row.name).c_str()), row.attributes);
+        if (row.attributesError) {
+            EXPECT_EQ(GetLastError(), row.attributesError);
+        }
+    }
+}
+
+TEST_F(FileFunctions, AWrittenFileHoldsTheBytesAndReplacesAnEarlierOne) {
+    const std::string path = dir_ + "/strip.gif";
+    std::ofstream(path) << "an older and longer content";
+    HANDLE h = CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Read(path), "") << "emptied at once";
+    const std::string bytes("GIF89a\0\x01", 8);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, bytes.data(), 6, &written, nullptr));
+    EXPECT_EQ(written, 6u);
+    EXPECT_TRUE(WriteFile(h, bytes.data() + 6, 2, &written, nullptr));
+    EXPECT_TRUE(CloseFile(h));
+    EXPECT_EQ(Read(path), bytes);
+
+    EXPECT_FALSE(WriteFile(h, "x", 1, &written, nullptr)) << "a closed file";
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(CloseFile(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FileFunctions, FilesThatCannotBeWritten) {
+    ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
+    struct Row {
+        std::string name;
+        DWORD access, disposition, error;
+    } rows[] = {
+        {"/folder", GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+        {"/missing/a.gif", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+        {"/a.gif", 0x80000000 /* read */, CREATE_ALWAYS, ERROR_INVALID_PARAMETER},
+        {"/a.gif", GENERIC_WRITE, 1 /* only when new */, ERROR_INVALID_PARAMETER},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CreateFileW(W(dir_ + row.name).c_str(), row.access, 0, nullptr, row.disposition, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), row.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/a.gif"));
+}
+
+TEST_F(FileFunctions, AWriteThatIsNotStoredFailsAtTheLatestWhenClosed) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    HANDLE h = CreateFileW(u"/dev/full", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, "GIF89a", 6, &written, nullptr);  // buffered: it may not fail yet
+    EXPECT_FALSE(CloseFile(h));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+}
+
+TEST_F(FileFunctions, DeleteFileRemovesFilesAndLinksOnly) {
+    std::ofstream(dir_ + "/a.gif") << "x";
+    ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("folder", (dir_ + "/link").c_str()), 0);
+    EXPECT_TRUE(DeleteFileW(W(dir_ + "/a.gif").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/a.gif"));
+    EXPECT_TRUE(DeleteFileW(W(dir_ + "/link").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/folder")) << "the link goes, not what it points to";
+
+    struct Row {
+        std::string name;
+        DWORD error;
+    } rows[] = {
+        {"/a.gif", ERROR_FILE_NOT_FOUND},
+        {"/folder", ERROR_ACCESS_DENIED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(DeleteFileW(W(dir_ + row.name).c_str()));
+        EXPECT_EQ(GetLastError(), row.error);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/folder"));
 }

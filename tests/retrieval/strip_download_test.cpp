@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,4 +192,30 @@ TEST_F(StripDownload, NoCurrentStripDownloadsNothing) {
     LoadStripImage(lpData_);
     EXPECT_EQ(lpData_->pStripImage, nullptr);
     EXPECT_FALSE(fs::exists(Folder()));
+}
+
+TEST_F(StripDownload, ADownloadFolderThatCannotBeHadRequestsNothing) {
+    server_.On("/x.gif", Reply{});
+    struct Row {
+        const char* what;
+        std::function<void(StripDownload*)> setup;
+    } rows[] = {
+        {"a file holds the folder's name",
+         [](StripDownload* t) {
+             fs::create_directories(t->cache_);
+             std::ofstream(t->Folder()) << "not a folder";
+         }},
+        {"the cache folder's own folder is missing",
+         [](StripDownload* t) { setenv("XDG_CACHE_HOME", (t->cache_ / "missing" / "cache").c_str(), 1); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.setup(this);
+        Strip(server_.Url("/x.gif"), u"x.gif");
+        LoadStripImage(lpData_);
+        EXPECT_EQ(StripWidth(), 40u) << "the not-found image stands in";
+    }
+    EXPECT_EQ(server_.Hits("/x.gif"), 0);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(fs::exists(cache_ / "missing"));
 }
