@@ -73,7 +73,7 @@ public:  // for the table rows' lambdas too
     Outcome Retrieve() {
         messages_.clear();
         Outcome out;
-        out.failed = RetrieveFeedStrips(lpData_) != FALSE;
+        out.failed = RetrieveFeedStrips(lpData_, lpData_->profiles.Item(0)) != FALSE;
         out.messages = messages_;
         for (unsigned i = 0; i < lpData_->strips.Count(); ++i) {
             const _COMIC_DATA* s = lpData_->strips.Item(i);
