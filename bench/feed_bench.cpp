@@ -1,6 +1,6 @@
-// RSS retrieval of a 5,000-item feed served on 127.0.0.1, beside libxml2's
-// bare parse of the same document and, where it is installed, the Python
-// feedparser module parsing the same file.
+// RSS retrieval of a 5,000-item feed served on 127.0.0.1, and the parse of
+// its text alone, beside libxml2's bare parse of the same document and,
+// where it is installed, the Python feedparser module parsing the same file.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -52,21 +52,39 @@ void BM_RetrieveFeedStrips(benchmark::State& state) {
     platform::SetMessageBoxResponder([](std::u16string_view, std::u16string_view, platform::UINT) { return 1; });
 
     auto* lpData = new _DOCKLET_STATE{};
-    lpData->profiles.Append(CreateDefaultProfile());
-    lpData->iProfiles = 1;
-    lpData->iCurrentProfile = 0;
-    auto* rss = static_cast<_RSS_PROFILE_DATA*>(lpData->profiles.Item(0)->lpProfileData);
+    _PROFILE_DATA* lpProfile = CreateDefaultProfile();
+    auto* rss = static_cast<_RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
     lstrcpynW(rss->szRssFeed, Utf8ToUtf16(server.Url("/feed")).c_str(), 2049);
     for (auto _ : state) {
         FreeStrips(lpData);
-        if (RetrieveFeedStrips(lpData) || lpData->strips.Count() != kItems) state.SkipWithError("retrieval failed");
+        if (RetrieveFeedStrips(lpData, lpProfile) || lpData->strips.Count() != kItems)
+            state.SkipWithError("retrieval failed");
     }
     state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
     FreeStrips(lpData);
-    FreeProfiles(lpData);
+    DeleteProfile(lpProfile);
     delete lpData;
 }
 BENCHMARK(BM_RetrieveFeedStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parse of the same feed's decoded text: the retrieval without the
+// request and the decoding.
+void BM_ParseFeedStrips(benchmark::State& state) {
+    platform::SetMessageBoxResponder([](std::u16string_view, std::u16string_view, platform::UINT) { return 1; });
+    const std::u16string text = Utf8ToUtf16(Feed());
+    auto* lpData = new _DOCKLET_STATE{};
+    _PROFILE_DATA* lpProfile = CreateDefaultProfile();
+    const auto* rss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
+    for (auto _ : state) {
+        FreeStrips(lpData);
+        if (ParseFeedStrips(lpData, rss, text) || lpData->strips.Count() != kItems) state.SkipWithError("parse failed");
+    }
+    state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+    FreeStrips(lpData);
+    DeleteProfile(lpProfile);
+    delete lpData;
+}
+BENCHMARK(BM_ParseFeedStrips)->Unit(benchmark::kMillisecond);
 
 // The two default expressions over the same 5,000 descriptions: the part of
 // the retrieval that is the expressions' own work.

@@ -98,10 +98,6 @@ struct _DOCKLET_STATE {
     // so a second one (after a quick close and reopen) waits its turn and
     // the UI side never frees what is being drawn.
     std::mutex imagesLock;
-    // The running update's own copy of the current profile, taken under
-    // stripsLock as it starts: the user interface may change the profile
-    // list meanwhile. Null between updates.
-    const _PROFILE_DATA* pUpdateProfile;
 
     // Set only on the settings sheet's working copy, which shares its
     // profile records with the live instance. Records the copy takes out of
@@ -115,10 +111,6 @@ struct _DOCKLET_STATE {
     // instance starts over with the file's profiles.
     BOOL bReloadedFromBackup;
 };
-
-// The profile a retrieval works on: the running update's copy, else the
-// current entry of the list (or null).
-const _PROFILE_DATA* RetrievalProfile(_DOCKLET_STATE* lpData);
 
 // Window timer of the hourly update on the dock window.
 constexpr UINT_PTR UPDATE_TIMER_ID = 123239;

@@ -44,16 +44,10 @@ void StartUpdate(_DOCKLET_STATE* lpData) {
     lpData->hUpdateThread = CreateOwnedThread(lpData, UpdateWorkerProc, lpData, nullptr);
 }
 
-const _PROFILE_DATA* RetrievalProfile(_DOCKLET_STATE* lpData) {
-    if (lpData->pUpdateProfile != nullptr) return lpData->pUpdateProfile;
-    const int i = lpData->iCurrentProfile;
-    if (i < 0 || i >= static_cast<int>(lpData->profiles.Count())) return nullptr;
-    return lpData->profiles.Item(static_cast<unsigned>(i));
-}
-
 namespace {
 
-// A private copy of a profile and its part, for one update.
+// A private copy of a profile and its part, for one update: the user
+// interface may change the profile list while the retrieval runs.
 struct PROFILE_COPY {
     _PROFILE_DATA profile{};
     _RSS_PROFILE_DATA rss{};
@@ -84,7 +78,6 @@ DWORD UpdateWorkerProc(void* lpParameter) {
     auto copy = std::make_unique<PROFILE_COPY>();
     try {
         if (CopyCurrentProfile(lpData, copy.get())) {
-            lpData->pUpdateProfile = &copy->profile;
             lpData->bRetrievingFeed = TRUE;
             RefreshDockletDisplay(lpData);
             {
@@ -96,9 +89,9 @@ DWORD UpdateWorkerProc(void* lpParameter) {
             BOOL bFailed = FALSE;
             const int iType = copy->profile.iProfileType;
             if (iType == PROFILE_TYPE_RSS)
-                bFailed = RetrieveFeedStrips(lpData);
+                bFailed = RetrieveFeedStrips(lpData, &copy->profile);
             else if (iType == PROFILE_TYPE_GOCOMICS)
-                bFailed = RetrieveDateStrips(lpData);
+                bFailed = RetrieveDateStrips(lpData, &copy->profile);
             {
                 std::lock_guard<std::mutex> lock(lpData->stripsLock);
                 if (!bFailed && lpData->strips.Count() > 0) lpData->iCurrentStrip = 0;
@@ -111,7 +104,6 @@ DWORD UpdateWorkerProc(void* lpParameter) {
         // and the next update tries again.
         lpData->bRetrievingFeed = FALSE;
     }
-    lpData->pUpdateProfile = nullptr;
     // The next update an hour after this one ends, unless the instance is
     // going away (OnDestroy kills the timer once the worker has ended).
     if (!lpData->bStopRequested) SetTimer(lpData->hwndDocklet, UPDATE_TIMER_ID, UPDATE_TIMER_PERIOD, nullptr);

@@ -14,8 +14,9 @@ void ApplyCurrentProfile(_DOCKLET_STATE* lpData);
 // UI thread.
 void StartUpdate(_DOCKLET_STATE* lpData);
 
-// The worker: empties the strip list, refills it from the current profile,
-// selects the first strip and re-arms the timer. Exit code 0.
+// The worker: empties the strip list, refills it from a private copy of the
+// current profile, selects the first strip and re-arms the timer. Exit
+// code 0.
 DWORD UpdateWorkerProc(void* lpParameter);
 
 // Whether an update worker is running (its handle may be kept, closed only

@@ -39,8 +39,7 @@ void ReplaceToken(LPCWSTR szToken, LPCWSTR szReplacement, LPCWSTR szSource, WCHA
     lstrcpynW(szDestination, result.c_str(), iCapacity);
 }
 
-BOOL RetrieveDateStrips(_DOCKLET_STATE* lpData) {
-    const _PROFILE_DATA* lpProfile = RetrievalProfile(lpData);
+BOOL RetrieveDateStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) {
     if (lpProfile == nullptr || lpProfile->iProfileType != PROFILE_TYPE_GOCOMICS ||
         lpProfile->lpProfileData == nullptr)
         return FALSE;

@@ -53,6 +53,14 @@ struct DocumentDeleter {
     void operator()(XmlDocument* doc) const { XmlFree(doc); }
 };
 
+// The orderly way out of every failure after the request: the code, an empty
+// list, failure.
+BOOL AbortRetrieval(_DOCKLET_STATE* lpData, HRESULT hr) {
+    ShowRetrievalMessage(lpData, u"Invalid Exception (%d)", static_cast<int>(hr));
+    FreeStrips(lpData);
+    return TRUE;
+}
+
 }  // namespace
 
 void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
@@ -70,30 +78,34 @@ void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
     });
 }
 
-BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData) {
-    const _PROFILE_DATA* lpProfile = RetrievalProfile(lpData);
+BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) {
     if (lpProfile == nullptr || lpProfile->iProfileType != PROFILE_TYPE_RSS || lpProfile->lpProfileData == nullptr)
         return TRUE;
     const _RSS_PROFILE_DATA* lpRss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
+    std::u16string text;
+    if (FetchFeedText(lpData, lpRss, &text)) return TRUE;
+    return ParseFeedStrips(lpData, lpRss, std::move(text));
+}
 
-    // The orderly way out of every failure after the request: the code, an
-    // empty list, failure.
-    auto abort = [&](HRESULT hr) {
-        ShowRetrievalMessage(lpData, u"Invalid Exception (%d)", static_cast<int>(hr));
-        FreeStrips(lpData);
-        return TRUE;
-    };
-
+BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text) {
     FeedResponse response = HttpGetFeed(std::u16string(WideView(lpRss->szRssFeed)), &lpData->bStopRequested);
-    if (response.hr < 0) return abort(response.hr);
+    if (response.hr < 0) return AbortRetrieval(lpData, response.hr);
     if (response.status != 200) {
         ShowRetrievalMessage(lpData, u"Invalid status (%d)", static_cast<int>(response.status));
         return TRUE;
     }
+    *text = std::move(response.text);
+    return FALSE;
+}
 
-    std::unique_ptr<XmlDocument, DocumentDeleter> doc(XmlLoad(response.text));
-    response.text.clear();
-    response.text.shrink_to_fit();
+BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text) {
+    auto abort = [lpData](HRESULT hr) { return AbortRetrieval(lpData, hr); };
+
+    // The document holds its own copy: a large feed is not kept twice while
+    // its items are read.
+    std::unique_ptr<XmlDocument, DocumentDeleter> doc(XmlLoad(text));
+    text.clear();
+    text.shrink_to_fit();
     if (!doc) {
         ShowRetrievalMessage(lpData, u"pXMLDocPtr->loadXML failed (%d)", 0);
         return abort(0);

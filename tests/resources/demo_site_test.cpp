@@ -202,7 +202,7 @@ TEST_F(DemoSite, TheFeedGivesEveryStripToTheDocklet) {
     lstrcpynW(rss->szRegExImageURL, kImageExpression, 501);
     UseProfile(lpProfile);
 
-    EXPECT_FALSE(RetrieveFeedStrips(lpData_));
+    EXPECT_FALSE(RetrieveFeedStrips(lpData_, lpProfile));
     EXPECT_EQ(messages_, std::vector<std::string>{});
     const std::vector<_COMIC_DATA> strips = Strips();
     ASSERT_EQ(strips.size(), std::size(kDays));
@@ -232,7 +232,7 @@ TEST_F(DemoSite, TheDatedPatternFindsEveryDaysGif) {
     lpProfile->lpProfileData = dated;
     UseProfile(lpProfile);
 
-    RetrieveDateStrips(lpData_);
+    RetrieveDateStrips(lpData_, lpProfile);
     SetCurrentTimeOverride(std::nullopt);
     SetLocalTimeZone(nullptr);
     const std::vector<_COMIC_DATA> strips = Strips();

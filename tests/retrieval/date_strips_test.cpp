@@ -41,7 +41,7 @@ protected:
     }
     std::vector<_COMIC_DATA> Run() {
         FreeStrips(lpData_);
-        EXPECT_FALSE(RetrieveDateStrips(lpData_));
+        EXPECT_FALSE(RetrieveDateStrips(lpData_, lpData_->profiles.Item(0)));
         std::vector<_COMIC_DATA> out;
         for (unsigned i = 0; i < lpData_->strips.Count(); ++i) out.push_back(*lpData_->strips.Item(i));
         return out;
