@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
 
 #include <unistd.h>
 
@@ -362,7 +363,7 @@ TEST_F(Settings, BackupFileNameAndDialog) {
     EXPECT_EQ(Narrow(name), "/opt/dock/docklets/zandelle/ZandelleProfiles.ini");
 
     std::u16string title, proposed;
-    SetFileDialogResponder([&](const FileDialogRequest& r) -> std::optional<std::u16string> {
+    testsupport::ScopedFileDialogResponder choose([&](const FileDialogRequest& r) -> std::optional<std::u16string> {
         title = r.title;
         proposed = r.initialPath;
         return std::nullopt;
@@ -374,7 +375,7 @@ TEST_F(Settings, BackupFileNameAndDialog) {
     EXPECT_EQ(s->iProfiles, 1);
 
     // A folder that does not exist is refused, as the dialog would.
-    SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::u16string> {
+    choose.Set([&](const FileDialogRequest&) -> std::optional<std::u16string> {
         return Utf8ToUtf16((dir_ / "missing" / "b.ini").string());
     });
     EXPECT_FALSE(BackUpProfiles(s, nullptr, BACKUP_FILE_NAME));
@@ -390,7 +391,7 @@ TEST_F(Settings, BackupRestoredIntoAnotherDockletReproducesEverything) {
     a->iProfiles = 2;
     a->iCurrentProfile = 1;
     const std::string file = (dir_ / "backup.ini").string();
-    SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::u16string> {
+    testsupport::ScopedFileDialogResponder choose([&](const FileDialogRequest&) -> std::optional<std::u16string> {
         return Utf8ToUtf16(file);
     });
     ASSERT_TRUE(BackUpProfiles(a, nullptr, BACKUP_FILE_NAME));
