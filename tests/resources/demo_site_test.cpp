@@ -146,7 +146,7 @@ TEST_F(DemoSite, TenDailyStripsInBothFormatsOneWiderThanAScreenLeavesRoomFor) {
 }
 
 TEST_F(DemoSite, TheDatedGifOfAPngDayShowsThePngsPicture) {
-    // The GIF encoder is ours: its palette and LZW codes must give the same
+    // The GIF's palette is the generator's own choice: it must give the same
     // picture back, not merely something of the right size.
     int compared = 0;
     for (const char* day : kDays) {
