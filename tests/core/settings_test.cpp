@@ -2,7 +2,6 @@
 // relative folder "./docklets/zandelle/" and the root folder "/opt/dock/".
 #include <gtest/gtest.h>
 
-#include "tests/support/modal_guard.h"
 #include "tests/support/scoped_overrides.h"
 
 #include <unistd.h>
@@ -66,13 +65,6 @@ std::string Narrow(const WCHAR* s) { return Utf16ToUtf8(WideView(s)); }
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Docklets here may lack their skin files (a hand-made images
-        // folder) and their first update fails off the loopback: those
-        // boxes are expected, and kept for the tests that look.
-        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
-            boxes_.push_back(Utf16ToUtf8(text));
-            return IDOK;
-        });
         dir_ = fs::temp_directory_path() / ("zandelle-settings-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
@@ -80,7 +72,6 @@ protected:
     void TearDown() override {
         for (_DOCKLET_STATE* s : made_) OnDestroy(s, s->hwndDocklet);
         fs::remove_all(dir_);
-        ResetModalResponders();
     }
     fs::path Write(const std::string& name, const std::string& bytes) {
         fs::path p = dir_ / name;
@@ -104,6 +95,13 @@ protected:
     fs::path dir_;
     std::vector<_DOCKLET_STATE*> made_;
     std::vector<std::string> boxes_;
+    // Docklets here may lack their skin files (a hand-made images folder)
+    // and their first update fails off the loopback: those boxes are
+    // expected, and kept for the tests that look.
+    testsupport::ScopedMessageBoxResponder answers_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        boxes_.push_back(Utf16ToUtf8(text));
+        return IDOK;
+    }};
 };
 
 _RSS_PROFILE_DATA* Rss(_PROFILE_DATA* p) { return static_cast<_RSS_PROFILE_DATA*>(p->lpProfileData); }

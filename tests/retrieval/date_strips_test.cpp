@@ -75,7 +75,7 @@ TEST_F(DateStrips, DayCounts) {
 }
 
 TEST_F(DateStrips, AcrossDaylightSavingChangesADateCanRepeatOrGoMissing) {
-    SetLocalTimeZone("Europe/Berlin");
+    zone_.Set("Europe/Berlin");
     part_->iDays = 2;
     lstrcpynW(part_->szFileNamePattern, u"$[yyyy]-$[mm]-$[dd]", 261);
     struct Row {

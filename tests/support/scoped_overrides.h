@@ -72,8 +72,9 @@ public:
 class ScopedLocalTimeZone : ScopedRestore {
 public:
     explicit ScopedLocalTimeZone(const char* tz) : ScopedRestore([] { platform::SetLocalTimeZone(nullptr); }) {
-        platform::SetLocalTimeZone(tz);
+        Set(tz);
     }
+    void Set(const char* tz) { platform::SetLocalTimeZone(tz); }
 };
 
 class ScopedLaunchResponder : ScopedRestore {
