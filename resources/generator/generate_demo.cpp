@@ -16,9 +16,8 @@
 //   feed.xml                         RSS 2.0, newest first
 //   index.html                       everything, for a browser
 //
-// Qt cannot write GIF, so the small encoder below does (GIF89a, one frame,
-// LZW): the docklet has to decode both formats, as real comic sites serve
-// both.
+// Qt cannot write GIF, so giflib does (GIF89a, one frame, our own palette):
+// the docklet has to decode both formats, as real comic sites serve both.
 
 #include <QByteArray>
 #include <QDate>
@@ -34,6 +33,8 @@
 #include <QPolygonF>
 #include <QString>
 #include <QStringList>
+
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,51 +52,15 @@ constexpr int kDays = 10;
 
 // ------------------------------------------------------------------- GIF ---
 
-// LZW as GIF has it: 8-bit codes, variable width from 9 to 12 bits, a clear
-// code when the table is full, bits packed from the lowest up.
-QByteArray LzwCompress(const std::vector<std::uint8_t>& pixels) {
-    constexpr int kClear = 256, kEnd = 257, kLimit = 4096;
-    QByteArray bytes;
-    std::uint32_t pending = 0;
-    int pendingBits = 0, width = 9, next = kEnd + 1;
-    auto put = [&](int code) {
-        pending |= static_cast<std::uint32_t>(code) << pendingBits;
-        for (pendingBits += width; pendingBits >= 8; pendingBits -= 8) {
-            bytes.append(static_cast<char>(pending & 0xFF));
-            pending >>= 8;
-        }
-    };
-    std::unordered_map<std::uint32_t, int> table;
-    put(kClear);
-    int prefix = pixels.empty() ? 0 : pixels[0];
-    for (std::size_t i = 1; i < pixels.size(); ++i) {
-        const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | pixels[i];
-        if (auto found = table.find(key); found != table.end()) {
-            prefix = found->second;
-            continue;
-        }
-        put(prefix);
-        table.emplace(key, next++);
-        // The decoder learns each code one step after we do, so the code it
-        // may read next is the newest one here: the width has to hold it.
-        if (next - 1 == (1 << width)) ++width;
-        if (next == kLimit) {
-            put(kClear);
-            table.clear();
-            next = kEnd + 1;
-            width = 9;
-        }
-        prefix = pixels[i];
-    }
-    put(prefix);
-    // After the last code the decoder still adds its entry, and may widen
-    // before it reads the end code.
-    if (next == (1 << width) && width < 12) ++width;
-    put(kEnd);
-    if (pendingBits > 0) bytes.append(static_cast<char>(pending & 0xFF));
-    return bytes;
+// giflib's writer hands each block of bytes to this, for the buffer the
+// caller passed EGifOpen.
+int AppendToBuffer(GifFileType* gif, const GifByteType* bytes, int length) {
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), length);
+    return length;
 }
 
+// A GIF89a of one frame with a global table of 256 colours; empty when
+// giflib refuses.
 QByteArray EncodeGif(const QImage& source) {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width(), h = image.height();
@@ -136,38 +101,32 @@ QByteArray EncodeGif(const QImage& source) {
         for (int x = 0; x < w; ++x) pixels.push_back(lookup(row[x] & 0xFFFFFF));
     }
 
-    QByteArray out("GIF89a");
-    auto le16 = [&](int v) {
-        out.append(static_cast<char>(v & 0xFF));
-        out.append(static_cast<char>((v >> 8) & 0xFF));
-    };
-    le16(w);
-    le16(h);
-    // A global table of 256 entries, 8 bits a channel; background 0, square pixels.
-    out.append(static_cast<char>(0xF7));
-    out.append('\0');
-    out.append('\0');
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < static_cast<int>(byCount.size()) ? byCount[static_cast<std::size_t>(i)].first : 0;
-        out.append(static_cast<char>(qRed(c)));
-        out.append(static_cast<char>(qGreen(c)));
-        out.append(static_cast<char>(qBlue(c)));
+    GifColorType colours[256] = {};
+    for (std::size_t i = 0; i < byCount.size(); ++i) {
+        const QRgb c = byCount[i].first;
+        colours[i] = {static_cast<GifByteType>(qRed(c)), static_cast<GifByteType>(qGreen(c)),
+                      static_cast<GifByteType>(qBlue(c))};
     }
-    out.append(',');  // the image: at 0,0, the whole screen, no local table, not interlaced
-    le16(0);
-    le16(0);
-    le16(w);
-    le16(h);
-    out.append('\0');
-    out.append(static_cast<char>(8));  // the smallest code width, less one
-    const QByteArray data = LzwCompress(pixels);
-    for (qsizetype at = 0; at < data.size(); at += 255) {
-        const qsizetype n = std::min<qsizetype>(255, data.size() - at);
-        out.append(static_cast<char>(n));
-        out.append(data.mid(at, n));
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    QByteArray out;
+    int error = 0;
+    GifFileType* gif = map != nullptr ? EGifOpen(&out, AppendToBuffer, &error) : nullptr;
+    bool ok = gif != nullptr;
+    if (ok) {
+        EGifSetGifVersion(gif, true);
+        // 8 bits a channel, background 0; the image at 0,0 fills the screen,
+        // with no table of its own, not interlaced.
+        ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < h; ++y)
+            ok = EGifPutLine(gif, pixels.data() + static_cast<std::size_t>(y) * w, w) == GIF_OK;
+        ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
     }
-    out.append('\0');
-    out.append(';');
+    GifFreeMapObject(map);
+    if (!ok) {
+        std::fprintf(stderr, "giflib could not write a GIF: %s\n", GifErrorString(error));
+        return {};
+    }
     return out;
 }
 
@@ -725,6 +684,7 @@ int main(int argc, char** argv) {
         const Day& day = days[k];
         const QImage strip = DrawStrip(day.date, day.size);
         const QByteArray gif = EncodeGif(strip);
+        ok = !gif.isEmpty() && ok;
         if (day.imageName.endsWith(QLatin1String(".gif"))) {
             ok = Write(root.filePath("strips/" + day.imageName), gif) && ok;
         } else if (!strip.save(root.filePath("strips/" + day.imageName), "PNG")) {

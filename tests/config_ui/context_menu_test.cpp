@@ -8,8 +8,9 @@
 #include "core/entry_points.h"
 #include "core/profiles.h"
 #include "platform/automation.h"
-#include "tests/support/modal_guard.h"
 #include "tests/support/pump.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 
@@ -24,32 +25,15 @@ struct Entry {
 
 class ContextMenu : public ::testing::Test {
 protected:
-    void SetUp() override {
-        lpData_ = new _DOCKLET_STATE{};
-        lpData_->iCurrentStrip = -1;
-        lpData_->iCurrentProfile = -1;
-        SetMessageBoxResponder([](std::u16string_view, std::u16string_view, UINT) { return IDOK; });
-    }
-    void TearDown() override {
-        StopInstanceThreads(lpData_);
-        FreeProfiles(lpData_);
-        FreeStrips(lpData_);
-        for (GpBitmap** p : {&lpData_->pStripImage, &lpData_->pStripComposite})
-            if (*p) GdipDisposeImage(AsImage(*p));
-        if (lpData_->hbmpIconMenu) DeleteObject(lpData_->hbmpIconMenu);
-        delete lpData_;
-        ResetModalResponders();
-    }
     std::vector<Entry> Menu() {
         std::vector<Entry> entries;
-        SetPopupMenuResponder([&](const std::vector<PopupMenuEntry>& shown) -> UINT {
+        testsupport::ScopedPopupMenuResponder record([&](const std::vector<PopupMenuEntry>& shown) -> UINT {
             for (const auto& e : shown) entries.push_back({e.id, e.flags, Utf16ToUtf8(e.text), e.hasBitmap});
             return 0;
         });
         HMENU menu = BuildContextMenu(lpData_);
         TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr);
         DestroyMenu(menu);
-        SetPopupMenuResponder(nullptr);
         return entries;
     }
     void AddStrips(int n) {
@@ -68,7 +52,11 @@ protected:
         }
         lpData_->iProfiles = static_cast<int>(lpData_->profiles.Count());
     }
-    _DOCKLET_STATE* lpData_;
+    // Declared first, so it still answers while the instance ends.
+    testsupport::ScopedMessageBoxResponder answers_{
+        [](std::u16string_view, std::u16string_view, UINT) { return IDOK; }};
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
 };
 
 std::vector<UINT> Ids(const std::vector<Entry>& entries) {

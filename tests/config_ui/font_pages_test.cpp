@@ -18,7 +18,8 @@
 #include "platform/dialog_automation.h"
 #include "platform/qt_bridge.h"
 #include "resources/docklet_resources.h"
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 
@@ -65,21 +66,12 @@ class FontPages : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterDockletResources(TestModule());
-        copy_ = NewCopy();
+        Prepare(copy_);
     }
-    void TearDown() override {
-        delete copy_;
-        SetDialogResponder(nullptr);
-        ResetModalResponders();
-    }
-    static _DOCKLET_STATE* NewCopy() {
-        auto* lpCopy = new _DOCKLET_STATE{};
-        lpCopy->iCurrentStrip = -1;
-        lpCopy->iCurrentProfile = -1;
+    static void Prepare(_DOCKLET_STATE* lpCopy) {
         lpCopy->hInstance = TestModule();
         lpCopy->dockletStyle = StyleOf(11, Rgb(255, 255, 255), 255, Rgb(0, 0, 0), 128, 1, 1);
         lpCopy->stripStyle = StyleOf(9, Rgb(0, 0, 0), 255, Rgb(255, 255, 255), 200, 0, 0);
-        return lpCopy;
     }
 
     // Runs the sheet over a working copy with the page's tab selected;
@@ -87,7 +79,7 @@ protected:
     // open is left for the General tab (storing the page) and cancelled.
     void OnPage(const FontPageIds& p, const std::function<void(HWND sheet)>& drive) {
         _CONFIG_ACTION action{CONFIG_RUNNING, copy_};
-        SetDialogResponder([&](HWND sheet) {
+        testsupport::ScopedDialogResponder respond([&](HWND sheet) {
             ASSERT_EQ(UserSelectTab(sheet, p.tab), UserAction::Done);
             ASSERT_EQ(Utf16ToUtf8(CurrentTabText(sheet)), p.name);
             drive(sheet);
@@ -97,7 +89,6 @@ protected:
             }
         });
         RunConfigSheet(TestModule(), nullptr, &action);
-        SetDialogResponder(nullptr);
     }
 
     static HWND Item(HWND sheet, int id) { return GetDlgItem(ActionTarget(sheet), id); }
@@ -125,22 +116,24 @@ protected:
         return entries;
     }
 
-    _DOCKLET_STATE* copy_ = nullptr;
+    testsupport::TestInstance copy_;
 };
 
 // What the colour dialog was offered, and the answers it gives in turn.
 struct ColourScript {
     std::vector<ColorDialogRequest> seen;
     std::vector<std::optional<COLORREF>> answers;
-    void Install() {
-        SetColorDialogResponder([this](const ColorDialogRequest& r) -> std::optional<COLORREF> {
-            seen.push_back(r);
-            if (seen.size() > answers.size()) {
-                ADD_FAILURE() << "one colour dialog too many";
-                return std::nullopt;
-            }
-            return answers[seen.size() - 1];
-        });
+    // Answers the colour dialogs while the returned guard is in scope.
+    [[nodiscard]] testsupport::ScopedColorDialogResponder Install() {
+        return testsupport::ScopedColorDialogResponder(
+            [this](const ColorDialogRequest& r) -> std::optional<COLORREF> {
+                seen.push_back(r);
+                if (seen.size() > answers.size()) {
+                    ADD_FAILURE() << "one colour dialog too many";
+                    return std::nullopt;
+                }
+                return answers[seen.size() - 1];
+            });
     }
 };
 
@@ -350,7 +343,7 @@ TEST_F(FontPages, TheColourDialogOffersBlackCustomColoursEachTimeAndCancelKeepsT
             const _TEXT_STYLE before = copy_->*p.style;
             ColourScript script;
             script.answers = {std::nullopt, chosen, std::nullopt};
-            script.Install();
+            const auto colours = script.Install();
             OnPage(p, [&](HWND sheet) {
                 SCOPED_TRACE(std::string(p.name) + (text ? ", text" : ", background"));
                 const HWND button = Item(sheet, text ? p.fontColor : p.backColor);
@@ -361,7 +354,6 @@ TEST_F(FontPages, TheColourDialogOffersBlackCustomColoursEachTimeAndCancelKeepsT
                 EXPECT_NE(Sample(sheet, p), sample);
                 UserClick(button);
             });
-            SetColorDialogResponder(nullptr);
             ASSERT_EQ(script.seen.size(), 3u) << p.name;
             const COLORREF offered[] = {original, original, chosen};
             for (std::size_t i = 0; i < 3; ++i) {
@@ -381,7 +373,7 @@ TEST_F(FontPages, TheSampleShowsTheEditedBackground) {
         copy_->*p.style = StyleOf(11, 0, 255, Rgb(0, 128, 0), 255, 0, 0);
         ColourScript script;
         script.answers = {Rgb(255, 0, 0)};
-        script.Install();
+        const auto colours = script.Install();
         OnPage(p, [&](HWND sheet) {
             SCOPED_TRACE(p.name);
             auto pixel = [&](int x, int y) {
@@ -408,7 +400,7 @@ TEST_F(FontPages, EachPageAndEachSheetKeepsItsOwnEdits) {
     const _TEXT_STYLE strip = copy_->stripStyle;
     ColourScript script;
     script.answers = {Rgb(9, 9, 9), Rgb(8, 8, 8)};
-    script.Install();
+    const auto colours = script.Install();
     const FontPageIds& d = kPages[0];
     const FontPageIds& s = kPages[1];
     std::u16string lastFace;
@@ -439,15 +431,16 @@ TEST_F(FontPages, EachPageAndEachSheetKeepsItsOwnEdits) {
 
     // A second sheet opened over the first one's page, and closed, leaves the
     // first page's edits as they were.
-    _DOCKLET_STATE* lpOther = NewCopy();
+    testsupport::TestInstance lpOther;
+    Prepare(lpOther);
     lpOther->dockletStyle = StyleOf(50, Rgb(7, 7, 7), 7, Rgb(6, 6, 6), 6, 0, 0);
     copy_->dockletStyle = StyleOf(20, Rgb(1, 2, 3), 100, Rgb(4, 5, 6), 200, 1, 1);
     script = ColourScript{};
     script.answers = {Rgb(3, 3, 3)};
-    script.Install();
+    const auto moreColours = script.Install();
     int sheets = 0;
     _CONFIG_ACTION first{CONFIG_RUNNING, copy_};
-    SetDialogResponder([&](HWND sheet) {
+    testsupport::ScopedDialogResponder respond([&](HWND sheet) {
         if (++sheets == 1) {
             UserSelectTab(sheet, d.tab);
             UserClick(Item(sheet, d.backColor));
@@ -463,11 +456,9 @@ TEST_F(FontPages, EachPageAndEachSheetKeepsItsOwnEdits) {
         }
     });
     RunConfigSheet(TestModule(), nullptr, &first);
-    SetDialogResponder(nullptr);
     EXPECT_EQ(sheets, 2);
     EXPECT_TRUE(SameStyle(copy_->dockletStyle, StyleOf(21, Rgb(1, 2, 3), 100, Rgb(3, 3, 3), 200, 1, 1)));
     EXPECT_EQ(lpOther->dockletStyle.iFontSize, 50);
-    delete lpOther;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 #include "platform/dialog_automation.h"
 #include "presentation/strip_composition.h"
 #include "resources/docklet_resources.h"
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 namespace fs = std::filesystem;
@@ -71,9 +72,6 @@ protected:
         fs::create_directory(fs::path(images_) / "Night");
         std::ofstream(fs::path(images_) / "night") << "not a skin";
 
-        lpData_ = new _DOCKLET_STATE{};
-        lpData_->iCurrentStrip = -1;
-        lpData_->iCurrentProfile = -1;
         lpData_->hInstance = TestModule();
         LoadSettings(lpData_, nullptr, nullptr);
         // Without a dock's relative folder, an absolute images folder is
@@ -92,18 +90,7 @@ protected:
         gBrowseRoots.clear();
     }
     void TearDown() override {
-        StopInstanceThreads(lpData_);
-        for (GpBitmap** p : {&lpData_->pStripImage, &lpData_->pLeftTopCorner, &lpData_->pRightTopCorner,
-                             &lpData_->pLeftBottomCorner, &lpData_->pRightBottomCorner, &lpData_->pTopBorder,
-                             &lpData_->pBottomBorder, &lpData_->pLeftBorder, &lpData_->pRightBorder,
-                             &lpData_->pNotFound, &lpData_->pStripComposite})
-            if (*p) GdipDisposeImage(AsImage(*p));
-        if (lpData_->hbmpIconMenu) DeleteObject(lpData_->hbmpIconMenu);
-        FreeProfiles(lpData_);
-        FreeStrips(lpData_);
-        delete lpData_;
-        SetDialogResponder(nullptr);
-        ResetModalResponders();
+        instance_.Destroy();  // before its images' folder goes
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
@@ -112,13 +99,12 @@ protected:
     // end the sheet.
     void Configure(const std::function<void(HWND sheet)>& drive) {
         int shown = 0;
-        SetDialogResponder([&](HWND sheet) {
+        testsupport::ScopedDialogResponder respond([&](HWND sheet) {
             ++shown;
             ASSERT_EQ(UserSelectTab(sheet, kIconsTab), UserAction::Done);
             drive(sheet);
         });
         OnConfigure(lpData_);
-        ResetModalResponders();
         EXPECT_EQ(shown, 1);
     }
 
@@ -149,7 +135,8 @@ protected:
 
     fs::path root_;
     std::string images_;
-    _DOCKLET_STATE* lpData_ = nullptr;
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
 };
 
 TEST_F(IconsPage, AnotherSkinShowsTheSameFrameImageOfTheNewSkinAtOnce) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@
 #include "core/settings_store.h"
 #include "platform/dialog_automation.h"
 #include "resources/docklet_resources.h"
-#include "tests/support/modal_guard.h"
 #include "tests/support/pump.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 
@@ -59,9 +61,6 @@ protected:
     void SetUp() override {
         RegisterDockletResources(TestModule());
         ASSERT_TRUE(dir_.isValid());
-        lpData_ = new _DOCKLET_STATE{};
-        lpData_->iCurrentStrip = -1;
-        lpData_->iCurrentProfile = -1;
         lpData_->hInstance = TestModule();
         LoadSettings(lpData_, nullptr, nullptr);
         // Start with no profile at all; each test adds what it needs.
@@ -70,28 +69,6 @@ protected:
         std::lock_guard<std::mutex> lock(gHostMutex);
         gBrowseAnswer.clear();
     }
-    void TearDown() override {
-        StopInstanceThreads(lpData_);
-        KillTimer(lpData_->hwndDocklet, UPDATE_TIMER_ID);
-        FreeInstanceImagesForTest();
-        FreeProfiles(lpData_);
-        FreeStrips(lpData_);
-        delete lpData_;
-        SetDialogResponder(nullptr);
-        ResetModalResponders();
-    }
-    void FreeInstanceImagesForTest() {
-        for (GpBitmap** p : {&lpData_->pLeftTopCorner, &lpData_->pRightTopCorner, &lpData_->pLeftBottomCorner,
-                             &lpData_->pRightBottomCorner, &lpData_->pTopBorder, &lpData_->pBottomBorder,
-                             &lpData_->pLeftBorder, &lpData_->pRightBorder, &lpData_->pNotFound})
-            if (*p) {
-                GdipDisposeImage(AsImage(*p));
-                *p = nullptr;
-            }
-        if (lpData_->hbmpIconMenu) DeleteObject(lpData_->hbmpIconMenu);
-        lpData_->hbmpIconMenu = nullptr;
-    }
-
     _PROFILE_DATA* AddRecord(const char16_t* title, int type = PROFILE_TYPE_RSS) {
         auto* p = new _PROFILE_DATA{};
         p->iProfileType = type;
@@ -112,7 +89,7 @@ protected:
     // with OK or Cancel. `nested` answers the modals it opens, in order.
     void OnProfilesPage(const Step& onPage, std::vector<Step> nested = {}) {
         std::size_t next = 0;
-        SetDialogResponder([&](HWND dialog) {
+        testsupport::ScopedDialogResponder respond([&](HWND dialog) {
             if (IsPropertySheet(dialog)) {
                 ASSERT_EQ(UserSelectTabText(dialog, u"RSS Feed Profiles"), UserAction::Done);
                 onPage(dialog);
@@ -121,14 +98,17 @@ protected:
             ASSERT_LT(next, nested.size()) << "an editor nobody expected";
             nested[next++](dialog);
         });
-        SetMessageBoxResponder([&](std::u16string_view, std::u16string_view, UINT) {
-            EXPECT_LT(next, nested.size()) << "a question nobody expected";
-            return next < nested.size() ? (nested[next++](nullptr), answer_) : IDNO;
-        });
-        OnConfigure(lpData_);
-        EXPECT_EQ(next, nested.size()) << "every expected modal came";
-        ResetModalResponders();
-        SetMessageBoxResponder([](std::u16string_view, std::u16string_view, UINT) { return IDOK; });
+        afterSheet_.reset();
+        {
+            testsupport::ScopedMessageBoxResponder ask([&](std::u16string_view, std::u16string_view, UINT) {
+                EXPECT_LT(next, nested.size()) << "a question nobody expected";
+                return next < nested.size() ? (nested[next++](nullptr), answer_) : IDNO;
+            });
+            OnConfigure(lpData_);
+            EXPECT_EQ(next, nested.size()) << "every expected modal came";
+        }
+        // The work the sheet started may ask on its own afterwards.
+        afterSheet_.emplace([](std::u16string_view, std::u16string_view, UINT) { return IDOK; });
     }
     static HWND Page(HWND sheet) { return ActionTarget(sheet); }
     static HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
@@ -160,7 +140,10 @@ protected:
     }
 
     QTemporaryDir dir_;
-    _DOCKLET_STATE* lpData_ = nullptr;
+    // Declared before the instance: it still answers while the instance ends.
+    std::optional<testsupport::ScopedMessageBoxResponder> afterSheet_;
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
     int answer_ = IDYES;
 };
 
@@ -431,10 +414,9 @@ TEST_F(ProfilesPage, RestoreReachesTheLiveInstanceOnlyAfterOk) {
     // A backup file holding two dated profiles, the second current.
     const std::string file = dir_.filePath(QStringLiteral("backup.ini")).toStdString();
     {
-        _DOCKLET_STATE source{};
-        source.iCurrentStrip = -1;
-        LoadSettings(&source, nullptr, nullptr);
-        FreeProfiles(&source);
+        testsupport::TestInstance source;
+        LoadSettings(source, nullptr, nullptr);
+        FreeProfiles(source);
         for (const char16_t* title : {u"Restored one", u"Restored two"}) {
             auto* p = new _PROFILE_DATA{};
             p->iProfileType = PROFILE_TYPE_GOCOMICS;
@@ -442,15 +424,15 @@ TEST_F(ProfilesPage, RestoreReachesTheLiveInstanceOnlyAfterOk) {
             auto* dated = new _GOCOMICS_PROFILE_DATA{};
             dated->iDays = 2;
             p->lpProfileData = dated;
-            source.profiles.Append(p);
+            source->profiles.Append(p);
         }
-        source.iProfiles = 2;
-        source.iCurrentProfile = 1;
-        SaveSettings(&source, file.c_str(), "ZandelleDocklet");
-        FreeProfiles(&source);
+        source->iProfiles = 2;
+        source->iCurrentProfile = 1;
+        SaveSettings(source, file.c_str(), "ZandelleDocklet");
     }
-    SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::u16string> { return Utf8ToUtf16(file); });
     for (bool ok : {false, true}) {
+        testsupport::ScopedFileDialogResponder choose(
+            [&](const FileDialogRequest&) -> std::optional<std::u16string> { return Utf8ToUtf16(file); });
         OnProfilesPage(
             [&](HWND sheet) {
                 UserClick(Item(Page(sheet), kRestore));
@@ -460,8 +442,6 @@ TEST_F(ProfilesPage, RestoreReachesTheLiveInstanceOnlyAfterOk) {
                 ok ? UserPressOk(sheet) : UserPressCancel(sheet);
             },
             {[](HWND) {}});
-        SetFileDialogResponder(
-            [&](const FileDialogRequest&) -> std::optional<std::u16string> { return Utf8ToUtf16(file); });
         if (!ok) {
             ASSERT_EQ(lpData_->profiles.Count(), 1u);
             EXPECT_EQ(lpData_->profiles.Item(0), lpOld);

@@ -17,7 +17,8 @@
 #include "platform/qt_bridge.h"
 #include "presentation/docklet_display.h"
 #include "resources/docklet_resources.h"
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 
@@ -50,23 +51,15 @@ class SettingsSheet : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterDockletResources(TestModule());
-        lpData_ = NewInstance();
+        Prepare(lpData_);
         std::lock_guard<std::mutex> lock(gHostMutex);
         gImageFiles.clear();
         gLabels = 0;
     }
-    void TearDown() override {
-        FreeInstance(lpData_);
-        SetDialogResponder(nullptr);
-        ResetModalResponders();
-    }
-    static _DOCKLET_STATE* NewInstance() {
-        auto* lpData = new _DOCKLET_STATE{};
-        lpData->iCurrentStrip = -1;
-        lpData->iCurrentProfile = -1;
+    // The built-in settings and their default profile, their image paths
+    // resolved as a start resolves them; no update runs.
+    static void Prepare(_DOCKLET_STATE* lpData) {
         lpData->hInstance = TestModule();
-        // The built-in settings and their default profile, their image
-        // paths resolved as a start resolves them; no update runs.
         LoadSettings(lpData, nullptr, nullptr);
         ResolveImagePath(lpData->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder, nullptr);
         ResolveImagePath(lpData->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, nullptr);
@@ -75,39 +68,18 @@ protected:
             ResolveImagePath(lpProfile->szBackgroundImage, 270, u"background.png", lpData->szImagesFolder, nullptr);
             ResolveImagePath(lpProfile->szIconMenu, 270, u"menu.png", lpData->szImagesFolder, nullptr);
         }
-        return lpData;
-    }
-    static void FreeInstance(_DOCKLET_STATE* lpData) {
-        StopInstanceThreads(lpData);
-        FreeInstanceImagesForTest(lpData);
-        FreeProfiles(lpData);
-        FreeStrips(lpData);
-        delete lpData;
-    }
-    static void FreeInstanceImagesForTest(_DOCKLET_STATE* lpData) {
-        for (GpBitmap** p : {&lpData->pStripImage, &lpData->pLeftTopCorner, &lpData->pRightTopCorner,
-                             &lpData->pLeftBottomCorner, &lpData->pRightBottomCorner, &lpData->pTopBorder,
-                             &lpData->pBottomBorder, &lpData->pLeftBorder, &lpData->pRightBorder, &lpData->pNotFound,
-                             &lpData->pStripComposite})
-            if (*p) {
-                GdipDisposeImage(AsImage(*p));
-                *p = nullptr;
-            }
-        if (lpData->hbmpIconMenu) DeleteObject(lpData->hbmpIconMenu);
-        lpData->hbmpIconMenu = nullptr;
     }
 
     // Opens the sheet of an instance; `drive` acts on it as a person and
     // must end it. Returns how often a sheet was shown.
     int Configure(_DOCKLET_STATE* lpData, const std::function<void(HWND sheet)>& drive) {
         int shown = 0;
-        SetDialogResponder([&](HWND dialog) {
+        testsupport::ScopedDialogResponder respond([&](HWND dialog) {
             ASSERT_TRUE(IsPropertySheet(dialog)) << "only the sheet is shown, never its placeholder";
             ++shown;
             drive(dialog);
         });
         OnConfigure(lpData);
-        ResetModalResponders();
         return shown;
     }
     int Configure(const std::function<void(HWND sheet)>& drive) { return Configure(lpData_, drive); }
@@ -119,7 +91,8 @@ protected:
     }
     static HWND Item(HWND sheet, int id) { return GetDlgItem(ActionTarget(sheet), id); }
 
-    _DOCKLET_STATE* lpData_ = nullptr;
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
 };
 
 TEST_F(SettingsSheet, OpensOnGeneralWithFiveTabsAndTheInstanceValues) {
@@ -318,11 +291,12 @@ TEST_F(SettingsSheet, WithoutACurrentProfileOkUsesTheInstanceIcons) {
 }
 
 TEST_F(SettingsSheet, TwoInstancesKeepTheirOwnSheets) {
-    _DOCKLET_STATE* lpOther = NewInstance();
+    testsupport::TestInstance lpOther;
+    Prepare(lpOther);
     StringCchCopyW(lpData_->szTitle, 500, u"first");
     StringCchCopyW(lpOther->szTitle, 500, u"second");
     std::vector<std::string> seen;
-    SetDialogResponder([&](HWND sheet) {
+    testsupport::ScopedDialogResponder respond([&](HWND sheet) {
         const std::string title = Utf16ToUtf8(Controls(sheet)[1003].text);
         seen.push_back(title);
         if (title == "first") {
@@ -339,11 +313,9 @@ TEST_F(SettingsSheet, TwoInstancesKeepTheirOwnSheets) {
         }
     });
     OnConfigure(lpData_);
-    ResetModalResponders();
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(Utf16ToUtf8(lpData_->szTitle), "first, edited");
     EXPECT_EQ(Utf16ToUtf8(lpOther->szTitle), "second, edited");
-    FreeInstance(lpOther);
 }
 
 TEST(SettingsSheetCallback, RemovesTheHelpStyleFromBothTemplateForms) {
@@ -367,7 +339,7 @@ TEST(AboutBox, EndsOnlyOnOk) {
     _DOCKLET_STATE data{};
     data.hInstance = TestModule();
     int shown = 0;
-    SetDialogResponder([&](HWND box) {
+    testsupport::ScopedDialogResponder respond([&](HWND box) {
         ++shown;
         EXPECT_EQ(Utf16ToUtf8(DialogCaption(box)), "About Zandelle Docklet v0.1a");
         std::map<int, ControlState> c;
@@ -383,7 +355,6 @@ TEST(AboutBox, EndsOnlyOnOk) {
         EXPECT_FALSE(IsModalOpen(box));
     });
     OnAbout(&data);
-    ResetModalResponders();
     EXPECT_EQ(shown, 1);
 }
 

@@ -1,7 +1,7 @@
 // The docklet's lifecycle in a program that offers no host function.
 #include <gtest/gtest.h>
 
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
 
 #include <atomic>
 #include <string>
@@ -42,17 +42,14 @@ protected:
         wc.lpszClassName = u"TestDock";
         RegisterClassExW(&wc);
     }
-    void SetUp() override {
-        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
-            boxes_.emplace_back(text);
-            return IDOK;
-        });
-    }
-    void TearDown() override { ResetModalResponders(); }
     HWND NewDockWindow() {
         return CreateWindowExW(0, u"TestDock", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     }
     std::vector<std::u16string> boxes_;
+    testsupport::ScopedMessageBoxResponder answers_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        boxes_.emplace_back(text);
+        return IDOK;
+    }};
 };
 
 // Stands in for a worker of the instance: runs until asked to stop, and

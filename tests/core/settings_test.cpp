@@ -2,7 +2,7 @@
 // relative folder "./docklets/zandelle/" and the root folder "/opt/dock/".
 #include <gtest/gtest.h>
 
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
 
 #include <unistd.h>
 
@@ -65,13 +65,6 @@ std::string Narrow(const WCHAR* s) { return Utf16ToUtf8(WideView(s)); }
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Docklets here may lack their skin files (a hand-made images
-        // folder) and their first update fails off the loopback: those
-        // boxes are expected, and kept for the tests that look.
-        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
-            boxes_.push_back(Utf16ToUtf8(text));
-            return IDOK;
-        });
         dir_ = fs::temp_directory_path() / ("zandelle-settings-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
@@ -79,7 +72,6 @@ protected:
     void TearDown() override {
         for (_DOCKLET_STATE* s : made_) OnDestroy(s, s->hwndDocklet);
         fs::remove_all(dir_);
-        ResetModalResponders();
     }
     fs::path Write(const std::string& name, const std::string& bytes) {
         fs::path p = dir_ / name;
@@ -103,6 +95,13 @@ protected:
     fs::path dir_;
     std::vector<_DOCKLET_STATE*> made_;
     std::vector<std::string> boxes_;
+    // Docklets here may lack their skin files (a hand-made images folder)
+    // and their first update fails off the loopback: those boxes are
+    // expected, and kept for the tests that look.
+    testsupport::ScopedMessageBoxResponder answers_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        boxes_.push_back(Utf16ToUtf8(text));
+        return IDOK;
+    }};
 };
 
 _RSS_PROFILE_DATA* Rss(_PROFILE_DATA* p) { return static_cast<_RSS_PROFILE_DATA*>(p->lpProfileData); }
@@ -362,7 +361,7 @@ TEST_F(Settings, BackupFileNameAndDialog) {
     EXPECT_EQ(Narrow(name), "/opt/dock/docklets/zandelle/ZandelleProfiles.ini");
 
     std::u16string title, proposed;
-    SetFileDialogResponder([&](const FileDialogRequest& r) -> std::optional<std::u16string> {
+    testsupport::ScopedFileDialogResponder choose([&](const FileDialogRequest& r) -> std::optional<std::u16string> {
         title = r.title;
         proposed = r.initialPath;
         return std::nullopt;
@@ -374,7 +373,7 @@ TEST_F(Settings, BackupFileNameAndDialog) {
     EXPECT_EQ(s->iProfiles, 1);
 
     // A folder that does not exist is refused, as the dialog would.
-    SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::u16string> {
+    choose.Set([&](const FileDialogRequest&) -> std::optional<std::u16string> {
         return Utf8ToUtf16((dir_ / "missing" / "b.ini").string());
     });
     EXPECT_FALSE(BackUpProfiles(s, nullptr, BACKUP_FILE_NAME));
@@ -390,7 +389,7 @@ TEST_F(Settings, BackupRestoredIntoAnotherDockletReproducesEverything) {
     a->iProfiles = 2;
     a->iCurrentProfile = 1;
     const std::string file = (dir_ / "backup.ini").string();
-    SetFileDialogResponder([&](const FileDialogRequest&) -> std::optional<std::u16string> {
+    testsupport::ScopedFileDialogResponder choose([&](const FileDialogRequest&) -> std::optional<std::u16string> {
         return Utf8ToUtf16(file);
     });
     ASSERT_TRUE(BackUpProfiles(a, nullptr, BACKUP_FILE_NAME));

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/host/dock_program.h"
+#include "tests/support/dock_runner.h"
 
 namespace fs = std::filesystem;
-using hosttest::DockRun;
-using hosttest::ReadFile;
+using testsupport::DockRun;
+using testsupport::ReadFile;
 
 namespace {
 
-class DesktopDock : public hosttest::DockProgram {};
+class DesktopDock : public testsupport::DockProgramTest {};
 
 struct Place {
     int x = -1, y = -1, w = -1, h = -1, onTop = -1;

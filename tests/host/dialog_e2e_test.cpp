@@ -5,89 +5,36 @@
 #include <QImage>
 #include <QString>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/loopback_only.h"
+#include "tests/support/dock_runner.h"
 
 namespace fs = std::filesystem;
+using testsupport::DockRun;
 
 namespace {
-
-struct DockRun {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-
-    std::string Text() const {
-        std::string s;
-        for (const auto& l : lines) s += l + "\n";
-        return s;
-    }
-    int Errors() const {
-        int n = 0;
-        for (const auto& l : lines) n += l.rfind("error: ", 0) == 0;
-        return n;
-    }
-    // The first expected line that is missing, or out of order; "" when
-    // all appear in the given order.
-    std::string MissingInOrder(const std::vector<std::string>& expected) const {
-        std::size_t at = 0;
-        for (const std::string& e : expected) {
-            while (at < lines.size() && lines[at] != e) ++at;
-            if (at == lines.size()) return e;
-            ++at;
-        }
-        return "";
-    }
-};
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
     for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
     return s;
 }
 
-class DialogActions : public ::testing::Test {
+class DialogActions : public testsupport::DockProgramTest {
 protected:
-    void SetUp() override {
-        ConfineToLoopback();
-        dir_ = fs::temp_directory_path() / ("zandelle-dlg-e2e-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // A fresh docklet with its own INI file; a dialog left open would hang
     // the dock, so it is given a minute at most.
     DockRun RunDock(const std::string& script) {
         fs::remove(ini());
-        const fs::path scriptFile = dir_ / "script.txt";
-        std::ofstream(scriptFile) << script;
-        const std::string command = "XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' timeout 60 '" ZANDELLE_DOCK
-                                    "' --offscreen --new --ini '" + ini().string() + "' --script - < '" +
-                                    scriptFile.string() + "' 2>/dev/null";
-        DockRun run;
-        FILE* out = popen(command.c_str(), "r");
-        if (out == nullptr) return run;
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-        const int status = pclose(out);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-        return run;
+        return DockProgramTest::RunDock("--new --ini '" + ini().string() + "'", script, 60);
     }
 
     fs::path ini() const { return dir_ / "dock.ini"; }
-    fs::path dir_;
 };
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <string>
 
-#include "tests/host/dock_program.h"
+#include "tests/support/dock_runner.h"
 
 namespace fs = std::filesystem;
-using hosttest::DockRun;
+using testsupport::DockRun;
 
 namespace {
 
-class Dock : public hosttest::DockProgram {};
+class Dock : public testsupport::DockProgramTest {};
 
 }  // namespace
 

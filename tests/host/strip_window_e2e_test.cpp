@@ -5,20 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/dock_runner.h"
 #include "tests/support/http_server.h"
-#include "tests/support/loopback_only.h"
 
 namespace fs = std::filesystem;
+using testsupport::DockRun;
 
 namespace {
 
@@ -32,13 +29,10 @@ std::string Png(int w, int h) {
     return bytes.toStdString();
 }
 
-class StripWindowE2E : public ::testing::Test {
+class StripWindowE2E : public testsupport::DockProgramTest {
 protected:
     void SetUp() override {
-        ConfineToLoopback();
-        dir_ = fs::temp_directory_path() / ("zandelle-strip-e2e-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+        DockProgramTest::SetUp();
         testsupport::Reply feed;
         feed.headers = {{"Content-Type", "application/rss+xml"}};
         feed.body = "<rss><channel><item><title>Monday</title><link>http://w.example/monday</link>"
@@ -54,80 +48,41 @@ protected:
                                             "A0-RssFeed=" << server_.Url("/feed") << "\n"
                                             "A0-RegExImageURL=http://[^\"]*\\.png\n";
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::vector<std::string> Run(const std::string& script, int* exitCode) {
-        const fs::path scriptFile = dir_ / "script.txt";
-        std::ofstream(scriptFile) << script;
-        const std::string command = "XDG_CACHE_HOME='" + (dir_ / "cache").string() + "' '" ZANDELLE_DOCK
-                                    "' --offscreen --no-launch --ini '" + (dir_ / "dock.ini").string() +
-                                    "' --script - < '" + scriptFile.string() + "' 2>/dev/null";
-        FILE* out = popen(command.c_str(), "r");
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; out && (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-        const int status = out ? pclose(out) : -1;
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+    DockRun Run(const std::string& script) {
+        return RunDock("--no-launch --ini '" + (dir_ / "dock.ini").string() + "'", script);
     }
 
     testsupport::HttpTestServer server_;
-    fs::path dir_;
 };
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    for (const auto& l : lines)
-        if (l == line) return true;
-    return false;
-}
-
-// The lines that begin with a prefix, in order.
-std::vector<std::string> StartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const auto& l : lines)
-        if (l.rfind(prefix, 0) == 0) found.push_back(l);
-    return found;
-}
-
-std::string Text(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
 
 }  // namespace
 
 TEST_F(StripWindowE2E, ClickOpensTheFramedStripCentredThenClosesIt) {
-    int code = 0;
     const fs::path strip = dir_ / "strip.png", icon = dir_ / "icon.png";
-    auto lines = Run("wait-idle 60\n"
-                     "print strip-window\n"
-                     "click\n"
-                     "wait-idle 60\n"
-                     "print strip-window\n"
-                     "snapshot strip " + strip.string() + "\n"
-                     "snapshot icon " + icon.string() + "\n"
-                     "press-strip\n"
-                     "drag 30 20\n"
-                     "print strip-window\n"
-                     "click\n"
-                     "print strip-window\n"
-                     "click\n"
-                     "wait-idle 60\n"
-                     "quit\n",
-                     &code);
-    EXPECT_EQ(code, 0) << Text(lines);
+    const DockRun run = Run("wait-idle 60\n"
+                            "print strip-window\n"
+                            "click\n"
+                            "wait-idle 60\n"
+                            "print strip-window\n"
+                            "snapshot strip " + strip.string() + "\n"
+                            "snapshot icon " + icon.string() + "\n"
+                            "press-strip\n"
+                            "drag 30 20\n"
+                            "print strip-window\n"
+                            "click\n"
+                            "print strip-window\n"
+                            "click\n"
+                            "wait-idle 60\n"
+                            "quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
     // 300 x 100 in the default skin's 35-pixel bands, centred on the offscreen screen.
     bool centred = false;
-    for (const auto& l : lines) centred = centred || (l.rfind("strip-window: visible=1 ", 0) == 0 &&
-                                                      l.find(" w=370 h=170 opacity=255") != std::string::npos);
-    EXPECT_TRUE(centred) << Text(lines);
-    EXPECT_TRUE(Has(lines, "strip-window: none")) << "before the click and after the second one\n" << Text(lines);
-    EXPECT_TRUE(Has(lines, "open: http://w.example/monday")) << "a press without a move opens the link\n"
-                                                             << Text(lines);
+    for (const auto& l : run.lines) centred = centred || (l.rfind("strip-window: visible=1 ", 0) == 0 &&
+                                                          l.find(" w=370 h=170 opacity=255") != std::string::npos);
+    EXPECT_TRUE(centred) << run.Text();
+    EXPECT_TRUE(run.Has("strip-window: none")) << "before the click and after the second one\n" << run.Text();
+    EXPECT_TRUE(run.Has("open: http://w.example/monday")) << "a press without a move opens the link\n"
+                                                          << run.Text();
     EXPECT_EQ(server_.Hits("/strips/mon.png"), 1) << "the third click reuses the picture";
     ASSERT_EQ(server_.Requests("/strips/mon.png").size(), 1u);
     EXPECT_EQ(server_.Requests("/strips/mon.png")[0].target, "/strips/mon.png");
@@ -147,25 +102,23 @@ TEST_F(StripWindowE2E, ASecondClickDuringTheDownloadClosesTheWindowForGood) {
     stalled.body = std::string(1000, 'x');
     stalled.behaviour = testsupport::Reply::Behaviour::StallAfterHeaders;
     server_.On("/strips/mon.png", stalled);
-    int code = 0;
-    auto lines = Run("wait-idle 60\n"
-                     "click\n"
-                     "sleep 100\n"
-                     "print strip-window\n"
-                     "click\n"
-                     "print strip-window\n"
-                     "sleep 200\n"
-                     "print strip-window\n"
-                     "quit-nosave\n",
-                     &code);
-    EXPECT_EQ(code, 0) << Text(lines);
-    const std::vector<std::string> windows = StartingWith(lines, "strip-window: ");
-    ASSERT_EQ(windows.size(), 3u) << Text(lines);
+    const DockRun run = Run("wait-idle 60\n"
+                            "click\n"
+                            "sleep 100\n"
+                            "print strip-window\n"
+                            "click\n"
+                            "print strip-window\n"
+                            "sleep 200\n"
+                            "print strip-window\n"
+                            "quit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    const std::vector<std::string> windows = run.StartingWith("strip-window: ");
+    ASSERT_EQ(windows.size(), 3u) << run.Text();
     EXPECT_EQ(windows[0].rfind("strip-window: visible=0 ", 0), 0u) << "hidden while the picture downloads";
     EXPECT_EQ(windows[1], "strip-window: none");
     EXPECT_EQ(windows[2], "strip-window: none") << "never faded in afterwards";
     // Quitting cancelled the stalled download; no box for it.
-    for (const auto& l : lines) EXPECT_EQ(l.rfind("messagebox:", 0), std::string::npos) << l;
+    for (const auto& l : run.lines) EXPECT_EQ(l.rfind("messagebox:", 0), std::string::npos) << l;
 }
 
 TEST_F(StripWindowE2E, ATimerDuringAnUpdateStartsNoSecondOne) {
@@ -173,41 +126,38 @@ TEST_F(StripWindowE2E, ATimerDuringAnUpdateStartsNoSecondOne) {
     stalled.body = std::string(1000, 'x');  // announced, never sent
     stalled.behaviour = testsupport::Reply::Behaviour::StallAfterHeaders;
     server_.On("/feed", stalled);
-    int code = 0;
-    auto lines = Run("sleep 200\ntimer 123239\nsleep 200\nprint label\nquit-nosave\n", &code);
-    EXPECT_EQ(code, 0) << Text(lines);
+    const DockRun run = Run("sleep 200\ntimer 123239\nsleep 200\nprint label\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
     EXPECT_EQ(server_.Hits("/feed"), 1);
-    EXPECT_TRUE(Has(lines, "label: Retrieving comic strip RSS Feed...")) << Text(lines);
+    EXPECT_TRUE(run.Has("label: Retrieving comic strip RSS Feed...")) << run.Text();
 }
 
 TEST_F(StripWindowE2E, AProfileAddedInTheSettingsSheetUpdatesAndShowsItsStrip) {
     // A docklet without profiles; the one added in the sheet becomes current.
     std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nProfiles=0\nCurrentProfile=-1\n";
-    int code = 0;
-    auto lines = Run("wait-idle 60\n"
-                     "dlg tab RSS Feed Profiles\n"
-                     "dlg click 1015\n"
-                     "dlg text 1011 Loopback comics\n"
-                     "dlg text 1005 " + server_.Url("/feed") + "\n"
-                     "dlg text 1013 http://[^\"]*\\.png\n"
-                     "dlg ok\n"
-                     "dlg print\n"
-                     "dlg ok\n"
-                     "configure\n"
-                     "rightclick 2\n"
-                     "wait-idle 60\n"
-                     "click\n"
-                     "wait-idle 60\n"
-                     "print strip-window\n"
-                     "quit\n",
-                     &code);
-    EXPECT_EQ(code, 0) << Text(lines);
-    EXPECT_TRUE(Has(lines, "ctrl 1010 list enabled=1 checked=0 visible=1 text=Loopback comics")) << Text(lines);
-    EXPECT_TRUE(Has(lines, "menu: 1000 checked Loopback comics")) << "the new profile is current\n" << Text(lines);
+    const DockRun run = Run("wait-idle 60\n"
+                            "dlg tab RSS Feed Profiles\n"
+                            "dlg click 1015\n"
+                            "dlg text 1011 Loopback comics\n"
+                            "dlg text 1005 " + server_.Url("/feed") + "\n"
+                            "dlg text 1013 http://[^\"]*\\.png\n"
+                            "dlg ok\n"
+                            "dlg print\n"
+                            "dlg ok\n"
+                            "configure\n"
+                            "rightclick 2\n"
+                            "wait-idle 60\n"
+                            "click\n"
+                            "wait-idle 60\n"
+                            "print strip-window\n"
+                            "quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.Has("ctrl 1010 list enabled=1 checked=0 visible=1 text=Loopback comics")) << run.Text();
+    EXPECT_TRUE(run.Has("menu: 1000 checked Loopback comics")) << "the new profile is current\n" << run.Text();
     bool shown = false;
-    for (const auto& l : lines)
+    for (const auto& l : run.lines)
         shown = shown || (l.rfind("strip-window: visible=1 ", 0) == 0 && l.find(" opacity=255") != std::string::npos);
-    EXPECT_TRUE(shown) << Text(lines);
+    EXPECT_TRUE(shown) << run.Text();
     EXPECT_EQ(server_.Hits("/feed"), 1) << "one update, from Update Now";
     EXPECT_EQ(server_.Hits("/strips/mon.png"), 1);
     std::ifstream ini(dir_ / "dock.ini");
@@ -216,22 +166,20 @@ TEST_F(StripWindowE2E, AProfileAddedInTheSettingsSheetUpdatesAndShowsItsStrip) {
 }
 
 TEST_F(StripWindowE2E, APressThatDragsTheDockIsNoClickButAShakyOneIs) {
-    int code = 0;
-    auto lines = Run("wait-idle 60\n"
-                     "drag-dock 40 0\n"
-                     "wait-idle 60\n"
-                     "print strip-window\n"
+    const DockRun run = Run("wait-idle 60\n"
+                            "drag-dock 40 0\n"
+                            "wait-idle 60\n"
+                            "print strip-window\n"
                      // Within the drag distance: the docklet's click.
-                     "drag-dock 3 0\n"
-                     "wait-idle 60\n"
-                     "print strip-window\n"
-                     "quit-nosave\n",
-                     &code);
-    EXPECT_EQ(code, 0) << Text(lines);
-    const std::vector<std::string> windows = StartingWith(lines, "strip-window: ");
-    ASSERT_EQ(windows.size(), 2u) << Text(lines);
+                            "drag-dock 3 0\n"
+                            "wait-idle 60\n"
+                            "print strip-window\n"
+                            "quit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    const std::vector<std::string> windows = run.StartingWith("strip-window: ");
+    ASSERT_EQ(windows.size(), 2u) << run.Text();
     EXPECT_EQ(windows[0], "strip-window: none");
-    EXPECT_EQ(windows[1].rfind("strip-window: visible=1 ", 0), 0u) << Text(lines);
+    EXPECT_EQ(windows[1].rfind("strip-window: visible=1 ", 0), 0u) << run.Text();
 }
 
 // Up and to the left is as far as down and to the right; a window dragged
@@ -273,13 +221,12 @@ TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
         std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nProfiles=1\nCurrentProfile=0\nA0-ProfileTitle=Test\n"
                                          << row.saved << "A0-RssFeed=" << server_.Url("/feed")
                                          << "\nA0-RegExImageURL=http://[^\"]*\\.png\n";
-        int code = 0;
-        auto lines = Run("wait-idle 60\nclick\nwait-idle 60\n" + row.script + "quit\n", &code);
-        EXPECT_EQ(code, 0) << Text(lines);
+        const DockRun run = Run("wait-idle 60\nclick\nwait-idle 60\n" + row.script + "quit\n");
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
         std::vector<std::string> seen;
-        for (const auto& l : lines)
+        for (const auto& l : run.lines)
             if (l.rfind("drag: ", 0) == 0 || l.rfind("strip-window: ", 0) == 0) seen.push_back(l);
-        EXPECT_EQ(seen, row.want) << Text(lines);
+        EXPECT_EQ(seen, row.want) << run.Text();
         std::ifstream in(dir_ / "dock.ini");
         const std::string ini((std::istreambuf_iterator<char>(in)), {});
         EXPECT_NE(ini.find(row.savedAfter), std::string::npos) << ini;
@@ -292,11 +239,10 @@ TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
 TEST_F(StripWindowE2E, MessageBoxesOfTheDockletsStartAreAnsweredByTheScript) {
     std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nSkinFolder=missing\nProfiles=1\nCurrentProfile=0\n"
                                         "A0-ProfileTitle=Test\nA0-RssFeed=" << server_.Url("/feed") << "\n";
-    int code = 0;
-    auto lines = Run("info\nquit-nosave\n", &code);
-    EXPECT_EQ(code, 0) << Text(lines);
-    const std::vector<std::string> boxes = StartingWith(lines, "messagebox: Zandelle Docklet | ");
-    ASSERT_FALSE(boxes.empty()) << Text(lines);
+    const DockRun run = Run("info\nquit-nosave\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    const std::vector<std::string> boxes = run.StartingWith("messagebox: Zandelle Docklet | ");
+    ASSERT_FALSE(boxes.empty()) << run.Text();
     EXPECT_NE(boxes[0].find("/missing/"), std::string::npos) << boxes[0];
-    EXPECT_TRUE(Has(lines, "name: Zandelle Docklet")) << "the script ran after them\n" << Text(lines);
+    EXPECT_TRUE(run.Has("name: Zandelle Docklet")) << "the script ran after them\n" << run.Text();
 }

@@ -15,7 +15,7 @@
 #include "platform/qt_bridge.h"
 #include "platform/ui_thread.h"
 #include "platform/windows.h"
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
 
 using namespace platform;
 
@@ -40,14 +40,10 @@ CHOOSECOLORW Request(COLORREF* custom, DWORD flags, COLORREF rgb) {
     return cc;
 }
 
-struct ResponderReset {
-    ~ResponderReset() { ResetModalResponders(); }
-};
-
 }  // namespace
 
 TEST(ChooseColor, TheResponderGetsTheRequestAndItsAnswerIsTheResult) {
-    ResponderReset reset;
+    testsupport::ScopedColorDialogResponder colours(nullptr);
     struct Row {
         const char* what;
         DWORD flags;
@@ -63,7 +59,7 @@ TEST(ChooseColor, TheResponderGetsTheRequestAndItsAnswerIsTheResult) {
         SCOPED_TRACE(row.what);
         ColorDialogRequest seen;
         bool onUi = false;
-        SetColorDialogResponder([&](const ColorDialogRequest& r) {
+        colours.Set([&](const ColorDialogRequest& r) {
             seen = r;
             onUi = IsUiThread();
             return row.answer;
@@ -89,9 +85,9 @@ TEST(ChooseColor, TheResponderGetsTheRequestAndItsAnswerIsTheResult) {
 }
 
 TEST(ChooseColor, MalformedRequestsAreRefused) {
-    ResponderReset reset;
+    testsupport::ScopedColorDialogResponder colours(nullptr);
     bool asked = false;
-    SetColorDialogResponder([&](const ColorDialogRequest&) {
+    colours.Set([&](const ColorDialogRequest&) {
         asked = true;
         return std::optional<COLORREF>(kOrange);
     });
@@ -118,7 +114,7 @@ LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h,
 // colour with the caller's custom colours, whatever an earlier dialog left
 // in Qt's process-wide ones; the user's custom colours come back on OK only.
 TEST(ChooseColor, TheQtDialogTakesAndGivesBackTheCustomColours) {
-    ResponderReset reset;
+    testsupport::ScopedColorDialogResponder colours(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = PlainProc;
@@ -131,7 +127,7 @@ TEST(ChooseColor, TheQtDialogTakesAndGivesBackTheCustomColours) {
 
     for (bool accept : {true, false}) {
         SCOPED_TRACE(accept ? "ok" : "cancel");
-        SetColorDialogResponder(nullptr);
+        colours.Set(nullptr);
         QColorDialog::setCustomColor(0, QColor(1, 1, 1));  // what a last dialog left
         std::array<COLORREF, 16> custom = Customs();
         CHOOSECOLORW cc = Request(custom.data(), CC_RGBINIT, kTeal);

@@ -24,7 +24,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/windows.h"
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
 
 namespace platform {
 namespace {
@@ -157,7 +157,7 @@ INT_PTR PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void LetTheWindowBecomeActive() { QCoreApplication::processEvents(); }
 
 INT_PTR RunKeysDialog(const std::function<void(HWND)>& act) {
-    SetDialogResponder([&](HWND dialog) {
+    testsupport::ScopedDialogResponder respond([&](HWND dialog) {
         LetTheWindowBecomeActive();
         gClicks.clear();
         act(dialog);
@@ -185,7 +185,7 @@ INT_PTR RunKeysSheet(const std::function<void(HWND)>& act) {
     h.pszCaption = u"Keys";
     h.nPages = static_cast<UINT>(pages.size());
     h.ppsp = pages.data();
-    SetDialogResponder([&](HWND sheet) {
+    testsupport::ScopedDialogResponder respond([&](HWND sheet) {
         LetTheWindowBecomeActive();
         gClicks.clear();
         gFontNotes = 0;
@@ -232,7 +232,6 @@ protected:
         gFontNotes = 0;
         gRefusingPages.clear();
     }
-    void TearDown() override { ResetModalResponders(); }
 };
 
 // Each row starts from the dialog as it opens (the focus on the size edit,

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
 
 #include <atomic>
 #include <thread>
@@ -38,17 +38,18 @@ TEST(MessageBox, DefaultButtonsByType) {
 TEST(MessageBox, ResponderAnswersOnTheUiThreadEvenFromAWorker) {
     std::u16string caption, text;
     bool onUi = false;
-    SetMessageBoxResponder([&](std::u16string_view c, std::u16string_view t, UINT) {
-        caption = c;
-        text = t;
-        onUi = IsUiThread();
-        return IDNO;
-    });
     std::atomic<int> answer{0};
-    std::thread worker([&] { answer = MessageBoxW(nullptr, u"Delete it?", u"Zandelle Docklet", MB_YESNO); });
-    EXPECT_TRUE(PumpingWait([&] { return answer.load() != 0; }, 10000));
-    worker.join();
-    ResetModalResponders();
+    {
+        testsupport::ScopedMessageBoxResponder respond([&](std::u16string_view c, std::u16string_view t, UINT) {
+            caption = c;
+            text = t;
+            onUi = IsUiThread();
+            return IDNO;
+        });
+        std::thread worker([&] { answer = MessageBoxW(nullptr, u"Delete it?", u"Zandelle Docklet", MB_YESNO); });
+        EXPECT_TRUE(PumpingWait([&] { return answer.load() != 0; }, 10000));
+        worker.join();
+    }
     EXPECT_EQ(answer.load(), IDNO);
     EXPECT_EQ(caption, u"Zandelle Docklet");
     EXPECT_EQ(text, u"Delete it?");
@@ -56,7 +57,7 @@ TEST(MessageBox, ResponderAnswersOnTheUiThreadEvenFromAWorker) {
 }
 
 TEST(MessageBox, RealBoxIsModalAndReportsTheButton) {
-    SetMessageBoxResponder(nullptr);
+    testsupport::ScopedMessageBoxResponder realBox(nullptr);
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -64,5 +65,4 @@ TEST(MessageBox, RealBoxIsModalAndReportsTheButton) {
         box->button(QMessageBox::Cancel)->click();
     });
     EXPECT_EQ(MessageBoxW(nullptr, u"text", u"Zandelle Docklet", MB_OKCANCEL), IDCANCEL);
-    ResetModalResponders();
 }

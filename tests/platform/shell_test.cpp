@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "tests/support/scoped_overrides.h"
 
 using namespace platform;
 
 TEST(Shell, OnlyWebAddressesAreOpened) {
     std::vector<std::string> opened;
-    SetLaunchResponder([&](const std::string& url) { opened.push_back(url); });
+    testsupport::ScopedLaunchResponder launches([&](const std::string& url) { opened.push_back(url); });
     struct Row {
         const char* what;
         const char16_t* address;
@@ -32,5 +33,4 @@ TEST(Shell, OnlyWebAddressesAreOpened) {
         EXPECT_EQ(result > 32, row.opens);
         EXPECT_EQ(opened.size(), row.opens ? 1u : 0u);
     }
-    SetLaunchResponder(nullptr);
 }

@@ -13,7 +13,8 @@
 #include "platform/automation.h"
 #include "presentation/strip_composition.h"
 #include "tests/presentation/pixels.h"
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 namespace fs = std::filesystem;
@@ -37,8 +38,6 @@ UINT H(GpBitmap* b) {
 class Composition : public ::testing::Test {
 public:  // for the table rows' lambdas too
     void SetUp() override {
-        lpData_ = new _DOCKLET_STATE{};
-        lpData_->iCurrentStrip = -1;
         lpData_->iStripData = 1;  // captions only where a test asks for them
         lstrcpynW(lpData_->stripStyle.szFontName, u"DejaVu Sans", 32);
         lpData_->stripStyle.iFontSize = 11;
@@ -46,11 +45,6 @@ public:  // for the table rows' lambdas too
         lpData_->stripStyle.crFontColor = 0xFFFFFF;
         lpData_->stripStyle.byBackgroundAlpha = 255;
         lpData_->stripStyle.crBackgroundColor = 0x0000FF;  // opaque red boxes, easy to find
-    }
-    void TearDown() override {
-        FreeInstanceImages(lpData_);
-        FreeStrips(lpData_);
-        delete lpData_;
     }
     // Eight elements: corners cw x ch, horizontal borders 1 x bh, vertical borders bw x 1.
     void Skin(int corner, int border) {
@@ -74,7 +68,8 @@ public:  // for the table rows' lambdas too
     ~Composition() override {
         for (GpBitmap* p : composed_) GdipDisposeImage(AsImage(p));
     }
-    _DOCKLET_STATE* lpData_;
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
     std::vector<GpBitmap*> composed_;
 };
 
@@ -234,7 +229,7 @@ TEST(SkinFiles, ElementNamesAndLoadingReportsWhatIsMissing) {
     fs::create_directories(dir);
     QImage element(12, 12, QImage::Format_ARGB32);
     element.fill(QColor(10, 20, 30, 128));
-    auto* s = new _DOCKLET_STATE{};
+    testsupport::TestInstance s;
     WCHAR(_DOCKLET_STATE::*fields[])[270] = {&_DOCKLET_STATE::szLeftTopCorner,    &_DOCKLET_STATE::szRightTopCorner,
                                              &_DOCKLET_STATE::szLeftBottomCorner, &_DOCKLET_STATE::szRightBottomCorner,
                                              &_DOCKLET_STATE::szTopBorder,        &_DOCKLET_STATE::szBottomBorder,
@@ -247,12 +242,13 @@ TEST(SkinFiles, ElementNamesAndLoadingReportsWhatIsMissing) {
     lstrcpynW(s->szNotFound, Utf8ToUtf16((dir / "notfound.png").string()).c_str(), 270);  // missing too
 
     std::vector<std::string> boxes;
-    SetMessageBoxResponder([&](std::u16string_view, std::u16string_view text, UINT) {
-        boxes.push_back(Utf16ToUtf8(text));
-        return IDOK;
-    });
-    EXPECT_EQ(LoadSkin(s), 0);
-    ResetModalResponders();
+    {
+        testsupport::ScopedMessageBoxResponder answer([&](std::u16string_view, std::u16string_view text, UINT) {
+            boxes.push_back(Utf16ToUtf8(text));
+            return IDOK;
+        });
+        EXPECT_EQ(LoadSkin(s), 0);
+    }
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], (dir / "lbcorner.png").string() +
                             " failed with error 2: The system cannot find the file specified.");
@@ -264,7 +260,5 @@ TEST(SkinFiles, ElementNamesAndLoadingReportsWhatIsMissing) {
     GdipGetImagePixelFormat(AsImage(s->pRightBorder), &format);
     EXPECT_EQ(format, PixelFormat32bppARGB);
     EXPECT_TRUE(Near(Pixel(s->pRightBorder, 3, 3), 0x800A141E));
-    FreeInstanceImages(s);
-    delete s;
     fs::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 #include "presentation/text_render.h"
 #include "tests/presentation/fake_dock.h"
 #include "tests/presentation/pixels.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 
@@ -135,17 +136,11 @@ TEST(DrawStyledText, TextIsFilledInItsColourInsideTheBox) {
 class Display : public ::testing::Test {
 protected:
     void SetUp() override {
-        lpData_ = new _DOCKLET_STATE{};
         SetBuiltInDefaults(lpData_);
         lstrcpynW(lpData_->dockletStyle.szFontName, u"DejaVu Sans", 32);
         lpData_->iCurrentStrip = -1;
         lpData_->iCurrentProfile = -1;
         gFakeDock.labels.clear();
-    }
-    void TearDown() override {
-        FreeStrips(lpData_);
-        FreeProfiles(lpData_);
-        delete lpData_;
     }
     void AddStrip(const char16_t* title, const char16_t* link) {
         auto* s = new _COMIC_DATA{};
@@ -154,7 +149,8 @@ protected:
         AppendStrip(lpData_, s);
         lpData_->iCurrentStrip = 0;
     }
-    _DOCKLET_STATE* lpData_;
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
 };
 
 TEST_F(Display, TextRuleInOrder) {

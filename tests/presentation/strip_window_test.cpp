@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "presentation/strip_window.h"
+#include "tests/support/scoped_overrides.h"
 
 using namespace zandelle;
 
@@ -25,7 +26,7 @@ HWND Make(int x, int y, int w, int h, HWND parent = nullptr) {
 }  // namespace
 
 TEST(CentreWindow, OnTheScreenOrTheParentAndKeptOnTheScreen) {
-    SetScreenSizeOverride(1280, 1024);
+    testsupport::ScopedScreenSize screen(1280, 1024);
     HWND parent = Make(100, 100, 400, 300);
     struct Row {
         const char* what;
@@ -51,14 +52,12 @@ TEST(CentreWindow, OnTheScreenOrTheParentAndKeptOnTheScreen) {
     }
     EXPECT_EQ(CentreWindow(nullptr, 1), 0);
     DestroyWindow(parent);
-    SetScreenSizeOverride(0, 0);
 }
 
 // A panel along the bottom of a 1280 x 1024 screen leaves 1280 x 990 free.
 TEST(KeepWindowOnScreen, IntoTheWorkAreaOrAtItsCornerWhenTooLarge) {
-    SetScreenSizeOverride(1280, 1024);
-    const RECT work{0, 0, 1280, 990};
-    SetWorkAreaOverride(&work);
+    testsupport::ScopedScreenSize screen(1280, 1024);
+    testsupport::ScopedWorkArea work({0, 0, 1280, 990});
     struct Row {
         const char* what;
         int left, top, width, height;
@@ -84,8 +83,6 @@ TEST(KeepWindowOnScreen, IntoTheWorkAreaOrAtItsCornerWhenTooLarge) {
         EXPECT_EQ(rc.right - rc.left, row.width) << "the size stays";
         DestroyWindow(w);
     }
-    SetWorkAreaOverride(nullptr);
-    SetScreenSizeOverride(0, 0);
 }
 
 TEST(WindowGeometry, PositionSizeVisibilityAndText) {
@@ -132,8 +129,9 @@ TEST(StripAnimation, OpacitiesAndSizesOfTheFade) {
 
     UpdateStripWindow(w, picture, 0);  // as the strip thread does: the window takes the picture's size
     std::vector<int> opacities;
-    SetLayeredWindowObserver([&](HWND, int opacity, int, int) { opacities.push_back(opacity); });
-    SetScreenSizeOverride(800, 600);
+    testsupport::ScopedLayeredWindowObserver observer(
+        [&](HWND, int opacity, int, int) { opacities.push_back(opacity); });
+    testsupport::ScopedScreenSize screen(800, 600);
     POINT pos{-1, -1};
     ShowStripWindowAnimated(w, picture, &pos, FADE_STEPS);
     std::vector<int> opening;
@@ -152,8 +150,6 @@ TEST(StripAnimation, OpacitiesAndSizesOfTheFade) {
     EXPECT_EQ(opacities, closing);
     EXPECT_FALSE(IsWindowVisible(w));
 
-    SetLayeredWindowObserver(nullptr);
-    SetScreenSizeOverride(0, 0);
     GdipDisposeImage(AsImage(picture));
     DestroyWindow(w);
     UnregisterClassW(u"FadeTest", nullptr);
@@ -167,7 +163,7 @@ TEST(StripAnimation, ASavedPlaceOpensOnTheScreen) {
     RegisterClassExW(&wc);
     GpBitmap* picture = nullptr;
     GdipCreateBitmapFromScan0(250, 100, 0, PixelFormat32bppPARGB, nullptr, &picture);
-    SetScreenSizeOverride(800, 600);
+    testsupport::ScopedScreenSize screen(800, 600);
     struct Row {
         const char* what;
         POINT saved, want;
@@ -193,7 +189,6 @@ TEST(StripAnimation, ASavedPlaceOpensOnTheScreen) {
         EXPECT_EQ(pos.y, row.want.y);
         DestroyWindow(w);
     }
-    SetScreenSizeOverride(0, 0);
     GdipDisposeImage(AsImage(picture));
     UnregisterClassW(u"PlaceTest", nullptr);
 }

@@ -25,7 +25,8 @@
 #include "retrieval/date_strips.h"
 #include "retrieval/feed_retrieval.h"
 #include "tests/support/http_server.h"
-#include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 using testsupport::HttpTestServer;
@@ -84,22 +85,7 @@ protected:
         folder_.reset();
         server_.reset();
     }
-    void SetUp() override {
-        ASSERT_TRUE(generated_) << "the generator failed";
-        lpData_ = new _DOCKLET_STATE{};
-        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
-            messages_.push_back(Utf16ToUtf8(text));
-            return IDOK;
-        });
-    }
-    void TearDown() override {
-        ResetModalResponders();
-        if (lpData_ != nullptr) {
-            FreeProfiles(lpData_);
-            FreeStrips(lpData_);
-            delete lpData_;
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(generated_) << "the generator failed"; }
 
     static std::string Base() { return server_->Url(""); }
     static QString Path(const std::string& relative) { return folder_->filePath(QString::fromStdString(relative)); }
@@ -123,8 +109,13 @@ protected:
     static inline std::unique_ptr<HttpTestServer> server_;
     static inline std::unique_ptr<QTemporaryDir> folder_;
     static inline bool generated_ = false;
-    _DOCKLET_STATE* lpData_ = nullptr;
     std::vector<std::string> messages_;
+    testsupport::ScopedMessageBoxResponder answers_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        messages_.push_back(Utf16ToUtf8(text));
+        return IDOK;
+    }};
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
 };
 
 }  // namespace
@@ -155,7 +146,7 @@ TEST_F(DemoSite, TenDailyStripsInBothFormatsOneWiderThanAScreenLeavesRoomFor) {
 }
 
 TEST_F(DemoSite, TheDatedGifOfAPngDayShowsThePngsPicture) {
-    // The GIF encoder is ours: its palette and LZW codes must give the same
+    // The GIF's palette is the generator's own choice: it must give the same
     // picture back, not merely something of the right size.
     int compared = 0;
     for (const char* day : kDays) {
@@ -220,8 +211,6 @@ TEST_F(DemoSite, TheFeedGivesEveryStripToTheDocklet) {
 }
 
 TEST_F(DemoSite, TheDatedPatternFindsEveryDaysGif) {
-    SetLocalTimeZone("UTC");
-    SetCurrentTimeOverride(kTodayNoon);
     auto* lpProfile = new _PROFILE_DATA{};
     lpProfile->iProfileType = PROFILE_TYPE_GOCOMICS;
     auto* dated = new _GOCOMICS_PROFILE_DATA{};
@@ -232,9 +221,11 @@ TEST_F(DemoSite, TheDatedPatternFindsEveryDaysGif) {
     lpProfile->lpProfileData = dated;
     UseProfile(lpProfile);
 
-    RetrieveDateStrips(lpData_, lpProfile);
-    SetCurrentTimeOverride(std::nullopt);
-    SetLocalTimeZone(nullptr);
+    {
+        testsupport::ScopedLocalTimeZone zone("UTC");
+        testsupport::ScopedCurrentTime now(kTodayNoon);
+        RetrieveDateStrips(lpData_, lpProfile);
+    }
     const std::vector<_COMIC_DATA> strips = Strips();
     ASSERT_EQ(strips.size(), std::size(kDays));
     for (std::size_t k = 0; k < strips.size(); ++k) {

@@ -5,6 +5,8 @@
 
 #include "core/profiles.h"
 #include "retrieval/date_strips.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 
@@ -17,9 +19,6 @@ class DateStrips : public ::testing::Test {
 protected:
     void SetUp() override {
         SetFormattingLocale("C");
-        SetLocalTimeZone("UTC");
-        SetCurrentTimeOverride(kMarch15);
-        lpData_ = new _DOCKLET_STATE{};
         auto* p = new _PROFILE_DATA{};
         p->iProfileType = PROFILE_TYPE_GOCOMICS;
         part_ = new _GOCOMICS_PROFILE_DATA{};
@@ -32,13 +31,6 @@ protected:
         lpData_->iProfiles = 1;
         lpData_->iCurrentProfile = 0;
     }
-    void TearDown() override {
-        FreeProfiles(lpData_);
-        FreeStrips(lpData_);
-        delete lpData_;
-        SetCurrentTimeOverride(std::nullopt);
-        SetLocalTimeZone(nullptr);
-    }
     std::vector<_COMIC_DATA> Run() {
         FreeStrips(lpData_);
         EXPECT_FALSE(RetrieveDateStrips(lpData_, lpData_->profiles.Item(0)));
@@ -46,8 +38,11 @@ protected:
         for (unsigned i = 0; i < lpData_->strips.Count(); ++i) out.push_back(*lpData_->strips.Item(i));
         return out;
     }
-    _DOCKLET_STATE* lpData_;
-    _GOCOMICS_PROFILE_DATA* part_;
+    testsupport::ScopedLocalTimeZone zone_{"UTC"};
+    testsupport::ScopedCurrentTime now_{kMarch15};
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
+    _GOCOMICS_PROFILE_DATA* part_ = nullptr;
 };
 
 std::string N(const WCHAR* s) { return Utf16ToUtf8(WideView(s)); }
@@ -80,7 +75,7 @@ TEST_F(DateStrips, DayCounts) {
 }
 
 TEST_F(DateStrips, AcrossDaylightSavingChangesADateCanRepeatOrGoMissing) {
-    SetLocalTimeZone("Europe/Berlin");
+    zone_.Set("Europe/Berlin");
     part_->iDays = 2;
     lstrcpynW(part_->szFileNamePattern, u"$[yyyy]-$[mm]-$[dd]", 261);
     struct Row {
@@ -96,7 +91,7 @@ TEST_F(DateStrips, AcrossDaylightSavingChangesADateCanRepeatOrGoMissing) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        SetCurrentTimeOverride(row.now);
+        now_.Set(row.now);
         auto strips = Run();
         ASSERT_EQ(strips.size(), 2u);
         EXPECT_EQ(N(strips[0].szImageFileName), row.today);
