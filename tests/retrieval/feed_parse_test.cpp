@@ -14,6 +14,8 @@
 #include "retrieval/feed_retrieval.h"
 #include "tests/retrieval/feed_test_support.h"
 #include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 using namespace feedtest;
@@ -38,20 +40,10 @@ struct Outcome {
 class FeedParse : public ::testing::Test {
 protected:
     void SetUp() override {
-        lpData_ = new _DOCKLET_STATE{};
         lpProfile_ = CreateDefaultProfile();
         rss_ = static_cast<_RSS_PROFILE_DATA*>(lpProfile_->lpProfileData);
-        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
-            messages_.push_back(Utf16ToUtf8(text));
-            return IDOK;
-        });
     }
-    void TearDown() override {
-        ResetModalResponders();
-        FreeStrips(lpData_);
-        DeleteProfile(lpProfile_);
-        delete lpData_;
-    }
+    void TearDown() override { DeleteProfile(lpProfile_); }
     Outcome Parse(const std::string& utf8) {
         messages_.clear();
         Outcome out;
@@ -61,7 +53,12 @@ protected:
         return out;
     }
 
-    _DOCKLET_STATE* lpData_ = nullptr;
+    testsupport::TestInstance lpData_;
+    // Every message the retrieval shows, answered as a person would.
+    testsupport::ScopedMessageBoxResponder messageBoxes_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        messages_.push_back(Utf16ToUtf8(text));
+        return IDOK;
+    }};
     _PROFILE_DATA* lpProfile_ = nullptr;
     _RSS_PROFILE_DATA* rss_ = nullptr;
     std::vector<std::string> messages_;

@@ -13,6 +13,8 @@
 #include "tests/retrieval/feed_test_support.h"
 #include "tests/support/http_server.h"
 #include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 using namespace feedtest;
@@ -30,21 +32,11 @@ struct Outcome {
 class FeedRetrieval : public ::testing::Test {
 public:  // for the table rows' lambdas too
     void SetUp() override {
-        lpData_ = new _DOCKLET_STATE{};
         lpProfile_ = CreateDefaultProfile();
         rss_ = static_cast<_RSS_PROFILE_DATA*>(lpProfile_->lpProfileData);
         SetFeedUrl(server_.Url("/feed"));
-        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
-            messages_.push_back(Utf16ToUtf8(text));
-            return IDOK;
-        });
     }
-    void TearDown() override {
-        ResetModalResponders();
-        FreeStrips(lpData_);
-        DeleteProfile(lpProfile_);
-        delete lpData_;
-    }
+    void TearDown() override { DeleteProfile(lpProfile_); }
     void SetFeedUrl(const std::string& url) { lstrcpynW(rss_->szRssFeed, Utf8ToUtf16(url).c_str(), 2049); }
     void Serve(const std::string& body, const std::string& contentType, int status = 200) {
         server_.On("/feed", Reply().Status(status).Header("Content-Type", contentType).Body(body));
@@ -59,7 +51,12 @@ public:  // for the table rows' lambdas too
     }
 
     HttpTestServer server_;
-    _DOCKLET_STATE* lpData_ = nullptr;
+    testsupport::TestInstance lpData_;
+    // Every message the retrieval shows, answered as a person would.
+    testsupport::ScopedMessageBoxResponder messageBoxes_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        messages_.push_back(Utf16ToUtf8(text));
+        return IDOK;
+    }};
     _PROFILE_DATA* lpProfile_ = nullptr;
     _RSS_PROFILE_DATA* rss_ = nullptr;
     std::vector<std::string> messages_;

@@ -16,6 +16,8 @@
 #include "retrieval/strip_download.h"
 #include "tests/support/http_server.h"
 #include "tests/support/modal_guard.h"
+#include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 using testsupport::HttpTestServer;
@@ -47,20 +49,10 @@ public:  // for the table rows' lambdas too
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(cache_);
         setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
-        lpData_ = new _DOCKLET_STATE{};
-        lpData_->iCurrentStrip = -1;
         lpData_->pNotFound = Solid(40, 30);
-        SetMessageBoxResponder([this](std::u16string_view, std::u16string_view text, UINT) {
-            messages_.push_back(Utf16ToUtf8(text));
-            return IDOK;
-        });
     }
     void TearDown() override {
-        ResetModalResponders();
-        FreeStrips(lpData_);
-        for (GpBitmap* p : {lpData_->pStripImage, lpData_->pNotFound})
-            if (p) GdipDisposeImage(AsImage(p));
-        delete lpData_;
+        lpData_.Destroy();
         fs::remove_all(cache_);
         unsetenv("XDG_CACHE_HOME");
     }
@@ -83,7 +75,12 @@ public:  // for the table rows' lambdas too
 
     HttpTestServer server_;
     fs::path cache_;
-    _DOCKLET_STATE* lpData_ = nullptr;
+    testsupport::TestInstance lpData_;
+    // Every message the download shows, answered as a person would.
+    testsupport::ScopedMessageBoxResponder messageBoxes_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        messages_.push_back(Utf16ToUtf8(text));
+        return IDOK;
+    }};
     std::vector<std::string> messages_;
 };
 
