@@ -5,7 +5,7 @@
 #include "core/entry_guard.h"
 #include "core/host_interface.h"
 #include "core/update_cycle.h"
-#include "core/dock_abi.h"
+#include "abi/dock_abi.h"
 
 using namespace zandelle;
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/dock_abi.h"
+#include "abi/dock_abi.h"
 #include "host/dock.h"
 #include "platform/automation.h"
 #include "platform/qt_bridge.h"
