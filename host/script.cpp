@@ -494,7 +494,7 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
     };
 
     if (cmd == "info") {
-        char name[256] = {}, author[256] = {}, notes[2048] = {};
+        char name[DOCK_INFO_BUFFER] = {}, author[DOCK_INFO_BUFFER] = {}, notes[DOCK_NOTES_BUFFER] = {};
         int version = 0;
         if (lib.OnGetInformation) lib.OnGetInformation(name, author, &version, notes);
         dock.Print(std::string("name: ") + name);
