@@ -289,12 +289,9 @@ UserAction ApplyDialogAction(HWND dialog, const DialogAction& a) {
     return UserAction::NotApplicable;
 }
 
-// The docklet's strip window, found by its class: "ComicStrip" and the
-// docklet window's handle in decimal.
-HWND StripWindowOf(DockletIcon* icon) {
-    std::u16string name = u"ComicStrip" + Utf8ToUtf16(std::to_string(HandleToInt(icon->hwnd)));
-    return FindWindowW(name.c_str(), nullptr);
-}
+// The docklet's strip window: the layered window its dock window owns. Its
+// class is the docklet's own business.
+HWND StripWindowOf(DockletIcon* icon) { return FindOwnedWindow(icon->hwnd, WS_EX_LAYERED); }
 
 }  // namespace
 
