@@ -451,6 +451,471 @@ void ScriptRunner::Finish(bool save) {
     QCoreApplication::exit(failed_ ? 1 : 0);
 }
 
+// What a command may do to the runner: fail, make the lines after it wait,
+// end the script. A copy may outlive the command (sleep, wait-idle).
+struct RunnerControl {
+    ScriptRunner* runner;
+
+    void Fail(const std::string& message) const { runner->Fail(message); }
+    // The lines after this one wait until EndWait and the next RunReady.
+    void BeginWait() const { runner->waiting_ = true; }
+    void EndWait() const { runner->waiting_ = false; }
+    void RunReady() const { runner->RunReady(); }
+    void Finish(bool save) const { runner->Finish(save); }
+};
+
+// One command line as its parser and handler see it.
+struct CommandCall {
+    RunnerControl runner;
+    Dock& dock;
+    DockletIcon* icon;
+    std::string line;                // without the instance prefix
+    std::vector<std::string> words;  // the command, then its arguments
+
+    const std::string& Name() const { return words[0]; }
+    void Fail(const std::string& message) const { runner.Fail(message); }
+    // Whether the command has at least n arguments; fails it if not.
+    bool NeedArgs(std::size_t n) const {
+        if (words.size() >= n + 1) return true;
+        Fail(Name() + ": missing argument");
+        return false;
+    }
+};
+
+namespace {
+
+// What a command's parser read from its line, for its handler.
+struct CommandArgs {
+    long long x = 0, y = 0;
+    double seconds = 30;
+    std::string text;
+    std::string group;
+    DialogAction action;
+};
+
+// A parser fails the command itself and returns false when the line does
+// not fit; the handler returns false when the runner must wait before the
+// next line (sleep, wait-idle, quit).
+struct ScriptCommand {
+    const char* name;
+    bool (*parse)(CommandCall& c, CommandArgs* args);
+    bool (*run)(CommandCall& c, const CommandArgs& args);
+};
+
+// --- parsers ---
+
+// Any arguments are ignored.
+bool NoArguments(CommandCall&, CommandArgs*) { return true; }
+
+bool ParseExport(CommandCall& c, CommandArgs* args) {
+    if (!c.NeedArgs(1)) return false;
+    if (ParseInt(c.words[1], &args->x)) return true;
+    c.Fail("export: not a number: " + c.words[1]);
+    return false;
+}
+
+bool ParseRightClick(CommandCall& c, CommandArgs*) {
+    if (!c.NeedArgs(1)) return false;
+    long long id = 0;
+    if (c.words[1] == "dismiss" || ParseInt(c.words[1], &id)) return true;
+    c.Fail("rightclick: expected a command number or dismiss: " + c.words[1]);
+    return false;
+}
+
+bool ParseTimer(CommandCall& c, CommandArgs* args) {
+    if (!c.NeedArgs(1)) return false;
+    if (ParseInt(c.words[1], &args->x) && args->x > 0) return true;
+    c.Fail("timer: not a timer identifier: " + c.words[1]);
+    return false;
+}
+
+bool ParseSave(CommandCall& c, CommandArgs* args) {
+    args->text = c.dock.Options().iniFile;
+    args->group = c.icon->group;
+    if (c.words.size() == 3) {
+        args->text = c.words[1];
+        args->group = c.words[2];
+    } else if (c.words.size() != 1) {
+        c.Fail("save: expected no arguments or FILE GROUP");
+        return false;
+    }
+    return true;
+}
+
+bool ParseWaitIdle(CommandCall& c, CommandArgs* args) {
+    if (c.words.size() <= 1) return true;
+    try {
+        args->seconds = std::stod(c.words[1]);
+    } catch (...) {
+        c.Fail("wait-idle: not a number of seconds: " + c.words[1]);
+        return false;
+    }
+    return true;
+}
+
+bool ParseSleep(CommandCall& c, CommandArgs* args) {
+    if (!c.NeedArgs(1)) return false;
+    if (ParseInt(c.words[1], &args->x) && args->x >= 0) return true;
+    c.Fail("sleep: not a number of milliseconds: " + c.words[1]);
+    return false;
+}
+
+bool ParseAnswer(CommandCall& c, CommandArgs*) {
+    if (!c.NeedArgs(1)) return false;
+    if (AnswerId(c.words[1]) != 0) return true;
+    c.Fail("answer: expected ok, cancel, yes or no: " + c.words[1]);
+    return false;
+}
+
+bool ParseFileDialog(CommandCall& c, CommandArgs* args) {
+    args->text = RestOfLine(c.line, "file-dialog");
+    if (!args->text.empty()) return true;
+    c.Fail("file-dialog: expected a path or cancel");
+    return false;
+}
+
+bool ParseColorDialog(CommandCall& c, CommandArgs*) {
+    if (!c.NeedArgs(1)) return false;
+    const std::string& answer = c.words[1];
+    const bool hex = answer.size() == 6 && answer.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (c.words.size() == 2 && (hex || answer == "cancel")) return true;
+    c.Fail("color-dialog: expected RRGGBB or cancel");
+    return false;
+}
+
+bool ParseDialog(CommandCall& c, CommandArgs* args) {
+    std::string error;
+    const std::string actionLine = c.line.substr(c.line.find("dlg") + 3);
+    std::size_t b = actionLine.find_first_not_of(" \t");
+    if (ParseDialogAction(b == std::string::npos ? "" : actionLine.substr(b), &args->action, &error)) return true;
+    c.Fail("dlg: " + error);
+    return false;
+}
+
+bool ParsePrint(CommandCall& c, CommandArgs*) {
+    if (!c.NeedArgs(1)) return false;
+    const std::string& item = c.words[1];
+    if (item == "label" || item == "dock" || item == "strip-window") return true;
+    c.Fail("print: unknown item: " + item);
+    return false;
+}
+
+bool ParseSnapshot(CommandCall& c, CommandArgs* args) {
+    if (!c.NeedArgs(2)) return false;
+    const std::string& kind = c.words[1];
+    args->text = RestOfLine(c.line, kind);
+    if (kind == "menu" || kind == "strip" || kind == "overlay" || kind == "dock" || kind == "icon") return true;
+    c.Fail("snapshot: expected icon, overlay or strip");
+    return false;
+}
+
+bool ParseDrag(CommandCall& c, CommandArgs* args) {
+    if (c.NeedArgs(2) && ParseInt(c.words[1], &args->x) && ParseInt(c.words[2], &args->y)) return true;
+    c.Fail("drag: expected DX DY");
+    return false;
+}
+
+bool ParseDragDock(CommandCall& c, CommandArgs* args) {
+    // Beyond any desktop's size, and far from overflowing a coordinate.
+    constexpr long long kFar = 1000000;
+    if (c.words.size() == 3 && ParseInt(c.words[1], &args->x) && ParseInt(c.words[2], &args->y) &&
+        std::llabs(args->x) <= kFar && std::llabs(args->y) <= kFar)
+        return true;
+    c.Fail("drag-dock: expected DX DY");
+    return false;
+}
+
+bool ParseDockMenu(CommandCall& c, CommandArgs*) {
+    if (c.words.size() == 3 && c.words[1] == "stay-on-top" && (c.words[2] == "0" || c.words[2] == "1")) return true;
+    c.Fail("dockmenu: expected stay-on-top 0|1");
+    return false;
+}
+
+// --- handlers ---
+
+// A mouse entry point, at the middle of a 128-pixel icon.
+BOOL CallMouse(CommandCall& c, PFN_OnMouse fn) {
+    POINT pt{64, 64};
+    SIZE size{128, 128};
+    return fn ? fn(c.icon->instance, &pt, &size) : FALSE;
+}
+
+bool PrintMouse(CommandCall& c, PFN_OnMouse fn) {
+    c.dock.Print(c.Name() + ": " + BoolText(CallMouse(c, fn)));
+    return true;
+}
+
+bool RunInfo(CommandCall& c, const CommandArgs&) {
+    char name[DOCK_INFO_BUFFER] = {}, author[DOCK_INFO_BUFFER] = {}, notes[DOCK_NOTES_BUFFER] = {};
+    int version = 0;
+    if (auto info = c.dock.Library().OnGetInformation) info(name, author, &version, notes);
+    c.dock.Print(std::string("name: ") + name);
+    c.dock.Print(std::string("author: ") + author);
+    c.dock.Print("version: " + std::to_string(version));
+    c.dock.Print(std::string("notes: ") + notes);
+    return true;
+}
+
+bool RunExport(CommandCall& c, const CommandArgs& args) {
+    char path[261] = {};
+    const PFN_OnExportFiles fn = c.dock.Library().OnExportFiles;
+    BOOL more = fn ? fn(c.icon->instance, path, static_cast<int>(args.x)) : FALSE;
+    c.dock.Print("export " + c.words[1] + ": " + (more ? std::string("TRUE ") + path : std::string("FALSE")));
+    return true;
+}
+
+bool RunClick(CommandCall& c, const CommandArgs&) { return PrintMouse(c, c.dock.Library().OnLeftButtonClick); }
+bool RunDoubleClick(CommandCall& c, const CommandArgs&) { return PrintMouse(c, c.dock.Library().OnDoubleClick); }
+bool RunHold(CommandCall& c, const CommandArgs&) { return PrintMouse(c, c.dock.Library().OnLeftButtonHeld); }
+
+bool RunRightClick(CommandCall& c, const CommandArgs&) {
+    gMenuAnswers.push_back(c.words[1]);
+    BOOL result = CallMouse(c, c.dock.Library().OnRightButtonClick);
+    // An answer the docklet's menu did not take must not answer a later one.
+    gMenuAnswers.clear();
+    c.dock.Print(std::string("rightclick: ") + BoolText(result));
+    return true;
+}
+
+bool RunConfigure(CommandCall& c, const CommandArgs&) {
+    if (auto fn = c.dock.Library().OnConfigure) fn(c.icon->instance);
+    c.dock.Print("configure: done");
+    return true;
+}
+
+bool RunAbout(CommandCall& c, const CommandArgs&) {
+    if (auto fn = c.dock.Library().OnAbout) fn(c.icon->instance);
+    c.dock.Print("about: done");
+    return true;
+}
+
+bool RunTimer(CommandCall& c, const CommandArgs& args) {
+    SendMessageW(c.icon->hwnd, WM_TIMER, static_cast<WPARAM>(args.x), 0);
+    c.dock.Print("timer: " + c.words[1]);
+    return true;
+}
+
+bool RunSave(CommandCall& c, const CommandArgs& args) {
+    c.dock.Save(c.icon, args.text, args.group);
+    c.dock.Print("save: " + args.text + " " + args.group);
+    return true;
+}
+
+bool RunWaitIdle(CommandCall& c, const CommandArgs& args) {
+    const void* owner = c.icon->instance;
+    const double seconds = args.seconds;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    const RunnerControl runner = c.runner;
+    runner.BeginWait();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [runner, owner, deadline, seconds, poll] {
+        if (!AnyThreadRunning(owner)) {
+            Dock::Get().Print("wait-idle: idle");
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            runner.Fail("wait-idle: threads still running after " + std::to_string(seconds) + " s");
+        } else {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        runner.EndWait();
+        auto keep = poll;  // the closure holds itself; let it go
+        *poll = nullptr;
+        QTimer::singleShot(0, [runner] { runner.RunReady(); });
+    };
+    QTimer::singleShot(0, *poll);
+    return false;
+}
+
+bool RunSleep(CommandCall& c, const CommandArgs& args) {
+    const long long ms = args.x;
+    const RunnerControl runner = c.runner;
+    runner.BeginWait();
+    QTimer::singleShot(static_cast<int>(ms), [runner, ms] {
+        Dock::Get().Print("sleep: " + std::to_string(ms));
+        runner.EndWait();
+        runner.RunReady();
+    });
+    return false;
+}
+
+bool RunAnswer(CommandCall& c, const CommandArgs&) {
+    gAnswers.push_back(c.words[1]);
+    c.dock.Print("answer: " + c.words[1]);
+    return true;
+}
+
+bool RunFileDialog(CommandCall& c, const CommandArgs& args) {
+    gFileAnswers.push_back(args.text);
+    c.dock.Print("file-dialog: " + args.text);
+    return true;
+}
+
+bool RunColorDialog(CommandCall& c, const CommandArgs&) {
+    gColorAnswers.push_back(c.words[1]);
+    c.dock.Print("color-dialog: " + c.words[1]);
+    return true;
+}
+
+bool RunDialog(CommandCall& c, const CommandArgs& args) {
+    gDialogActions.push_back(args.action);
+    c.dock.Print("dlg: " + args.action.line);
+    return true;
+}
+
+bool RunPrint(CommandCall& c, const CommandArgs&) {
+    Dock& dock = c.dock;
+    const std::string& item = c.words[1];
+    if (item == "label") {
+        dock.Print("label: " + c.icon->label);
+    } else if (item == "dock") {
+        const DockWindow* window = dock.Window();
+        const QPoint at = window->Place();
+        dock.Print("dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()) +
+                   " w=" + std::to_string(window->width()) + " h=" + std::to_string(window->height()) +
+                   " stay-on-top=" + (window->StayOnTop() ? "1" : "0"));
+    } else {
+        HWND strip = StripWindowOf(c.icon);
+        if (strip == nullptr) {
+            dock.Print("strip-window: none");
+            return true;
+        }
+        RECT rc{};
+        GetWindowRect(strip, &rc);
+        int opacity = 0;
+        LayeredWindowPicture(strip, nullptr, &opacity);
+        dock.Print("strip-window: visible=" + std::to_string(IsWindowVisible(strip) ? 1 : 0) +
+                   " x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top) +
+                   " w=" + std::to_string(rc.right - rc.left) + " h=" + std::to_string(rc.bottom - rc.top) +
+                   " opacity=" + std::to_string(opacity));
+    }
+    return true;
+}
+
+bool RunSnapshot(CommandCall& c, const CommandArgs& args) {
+    const std::string& kind = c.words[1];
+    const std::string& file = args.text;
+    DockletIcon* icon = c.icon;
+    QImage picture;
+    if (kind == "menu") {
+        // Drawn by the layer when the next menu comes, before it is answered.
+        SetPopupMenuSnapshot(file);
+        c.dock.Print("snapshot: menu " + file);
+        return true;
+    }
+    if (kind == "strip") {
+        HWND strip = StripWindowOf(icon);
+        if (strip == nullptr || !LayeredWindowPicture(strip, &picture, nullptr)) {
+            c.Fail("snapshot: no strip window");
+            return true;
+        }
+    } else if (kind == "overlay") {
+        picture = icon->overlay;
+    } else if (kind == "dock") {
+        // The window as it is shown: panel, icons, overlays and labels,
+        // transparent around the panel.
+        picture = c.dock.Window()->grab().toImage();
+    } else {
+        picture = QImage(256, 256, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!icon->image.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->image);
+        if (!icon->overlay.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->overlay);
+    }
+    if (picture.isNull() || !picture.save(QString::fromStdString(file), "PNG")) {
+        c.Fail("snapshot: cannot write " + file);
+        return true;
+    }
+    c.dock.Print("snapshot: " + kind + " " + file);
+    return true;
+}
+
+// drag, and press-strip (a drag by nothing).
+bool RunDragStrip(CommandCall& c, const CommandArgs& args) {
+    HWND strip = StripWindowOf(c.icon);
+    if (strip == nullptr) {
+        c.Fail(c.Name() + ": no strip window");
+        return true;
+    }
+    const bool move = c.Name() == "drag";
+    // As a person's press, move and release on the window: client
+    // coordinates, the move relative to where the press was.
+    auto at = [](long long x, long long y) {
+        return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
+    };
+    SendMessageW(strip, WM_LBUTTONDOWN, 1, at(10, 10));
+    if (move) SendMessageW(strip, WM_MOUSEMOVE, 1, at(10 + args.x, 10 + args.y));
+    SendMessageW(strip, WM_LBUTTONUP, 0, at(10 + args.x, 10 + args.y));
+    RECT rc{};
+    GetWindowRect(strip, &rc);
+    c.dock.Print(c.Name() + ": x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top));
+    return true;
+}
+
+bool RunDragDock(CommandCall& c, const CommandArgs& args) {
+    c.dock.DragBy(static_cast<int>(args.x), static_cast<int>(args.y));
+    const QPoint at = c.dock.Window()->Place();
+    c.dock.Print("drag-dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()));
+    return true;
+}
+
+// What the dock menu's entry does; the menu itself is not shown under a
+// script.
+bool RunDockMenu(CommandCall& c, const CommandArgs&) {
+    c.dock.Window()->SetStayOnTop(c.words[2] == "1");
+    c.dock.Print("dockmenu: stay-on-top " + c.words[2]);
+    return true;
+}
+
+bool RunQuit(CommandCall& c, const CommandArgs&) {
+    c.dock.Print("quit: saved");
+    c.runner.Finish(true);
+    return false;
+}
+
+bool RunQuitNoSave(CommandCall& c, const CommandArgs&) {
+    c.dock.Print("quit-nosave: done");
+    c.runner.Finish(false);
+    return false;
+}
+
+// The commands of the top-level README's "Automation" table.
+constexpr ScriptCommand kCommands[] = {
+    {"info", NoArguments, RunInfo},
+    {"export", ParseExport, RunExport},
+    {"click", NoArguments, RunClick},
+    {"dblclick", NoArguments, RunDoubleClick},
+    {"hold", NoArguments, RunHold},
+    {"rightclick", ParseRightClick, RunRightClick},
+    {"configure", NoArguments, RunConfigure},
+    {"about", NoArguments, RunAbout},
+    {"timer", ParseTimer, RunTimer},
+    {"save", ParseSave, RunSave},
+    {"wait-idle", ParseWaitIdle, RunWaitIdle},
+    {"sleep", ParseSleep, RunSleep},
+    {"answer", ParseAnswer, RunAnswer},
+    {"file-dialog", ParseFileDialog, RunFileDialog},
+    {"color-dialog", ParseColorDialog, RunColorDialog},
+    {"dlg", ParseDialog, RunDialog},
+    {"print", ParsePrint, RunPrint},
+    {"snapshot", ParseSnapshot, RunSnapshot},
+    {"drag", ParseDrag, RunDragStrip},
+    {"press-strip", NoArguments, RunDragStrip},
+    {"drag-dock", ParseDragDock, RunDragDock},
+    {"dockmenu", ParseDockMenu, RunDockMenu},
+    {"quit", NoArguments, RunQuit},
+    {"quit-nosave", NoArguments, RunQuitNoSave},
+};
+
+const ScriptCommand* FindCommand(const std::string& name) {
+    for (const ScriptCommand& command : kCommands)
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+}  // namespace
+
 bool ScriptRunner::Execute(const std::string& rawLine) {
     std::string line = rawLine;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -472,283 +937,18 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
     }
     std::vector<std::string> words = Split(line);
     if (words.empty()) return true;
-    const std::string& cmd = words[0];
-    const DockletLibrary& lib = dock.Library();
     DockletIcon* icon = dock.Icon(number);
     if (icon == nullptr || icon->instance == nullptr) {
         Fail("no docklet instance " + std::to_string(number));
         return true;
     }
-    auto mouse = [&](PFN_OnMouse fn) {
-        POINT pt{64, 64};
-        SIZE size{128, 128};
-        return fn ? fn(icon->instance, &pt, &size) : FALSE;
-    };
-    auto needArgs = [&](std::size_t n) {
-        if (words.size() >= n + 1) return true;
-        Fail(cmd + ": missing argument");
-        return false;
-    };
-
-    if (cmd == "info") {
-        char name[DOCK_INFO_BUFFER] = {}, author[DOCK_INFO_BUFFER] = {}, notes[DOCK_NOTES_BUFFER] = {};
-        int version = 0;
-        if (lib.OnGetInformation) lib.OnGetInformation(name, author, &version, notes);
-        dock.Print(std::string("name: ") + name);
-        dock.Print(std::string("author: ") + author);
-        dock.Print("version: " + std::to_string(version));
-        dock.Print(std::string("notes: ") + notes);
-    } else if (cmd == "export") {
-        long long n = 0;
-        if (!needArgs(1)) return true;
-        if (!ParseInt(words[1], &n)) {
-            Fail("export: not a number: " + words[1]);
-            return true;
-        }
-        char path[261] = {};
-        BOOL more = lib.OnExportFiles ? lib.OnExportFiles(icon->instance, path, static_cast<int>(n)) : FALSE;
-        dock.Print("export " + words[1] + ": " + (more ? std::string("TRUE ") + path : std::string("FALSE")));
-    } else if (cmd == "click") {
-        dock.Print(std::string("click: ") + BoolText(mouse(lib.OnLeftButtonClick)));
-    } else if (cmd == "dblclick") {
-        dock.Print(std::string("dblclick: ") + BoolText(mouse(lib.OnDoubleClick)));
-    } else if (cmd == "hold") {
-        dock.Print(std::string("hold: ") + BoolText(mouse(lib.OnLeftButtonHeld)));
-    } else if (cmd == "rightclick") {
-        if (!needArgs(1)) return true;
-        long long id = 0;
-        if (words[1] != "dismiss" && !ParseInt(words[1], &id)) {
-            Fail("rightclick: expected a command number or dismiss: " + words[1]);
-            return true;
-        }
-        gMenuAnswers.push_back(words[1]);
-        BOOL result = mouse(lib.OnRightButtonClick);
-        // An answer the docklet's menu did not take must not answer a later one.
-        gMenuAnswers.clear();
-        dock.Print(std::string("rightclick: ") + BoolText(result));
-    } else if (cmd == "configure") {
-        if (lib.OnConfigure) lib.OnConfigure(icon->instance);
-        dock.Print("configure: done");
-    } else if (cmd == "about") {
-        if (lib.OnAbout) lib.OnAbout(icon->instance);
-        dock.Print("about: done");
-    } else if (cmd == "timer") {
-        long long id = 0;
-        if (!needArgs(1)) return true;
-        if (!ParseInt(words[1], &id) || id <= 0) {
-            Fail("timer: not a timer identifier: " + words[1]);
-            return true;
-        }
-        SendMessageW(icon->hwnd, WM_TIMER, static_cast<WPARAM>(id), 0);
-        dock.Print("timer: " + words[1]);
-    } else if (cmd == "save") {
-        std::string file = dock.Options().iniFile;
-        std::string group = icon->group;
-        if (words.size() == 3) {
-            file = words[1];
-            group = words[2];
-        } else if (words.size() != 1) {
-            Fail("save: expected no arguments or FILE GROUP");
-            return true;
-        }
-        dock.Save(icon, file, group);
-        dock.Print("save: " + file + " " + group);
-    } else if (cmd == "wait-idle") {
-        double seconds = 30;
-        if (words.size() > 1) {
-            try {
-                seconds = std::stod(words[1]);
-            } catch (...) {
-                Fail("wait-idle: not a number of seconds: " + words[1]);
-                return true;
-            }
-        }
-        const void* owner = icon->instance;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(
-                                                                      static_cast<long long>(seconds * 1000));
-        waiting_ = true;
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, owner, deadline, seconds, poll] {
-            if (!AnyThreadRunning(owner)) {
-                Dock::Get().Print("wait-idle: idle");
-            } else if (std::chrono::steady_clock::now() >= deadline) {
-                Fail("wait-idle: threads still running after " + std::to_string(seconds) + " s");
-            } else {
-                QTimer::singleShot(10, *poll);
-                return;
-            }
-            waiting_ = false;
-            auto keep = poll;  // the closure holds itself; let it go
-            *poll = nullptr;
-            QTimer::singleShot(0, [this] { RunReady(); });
-        };
-        QTimer::singleShot(0, *poll);
-        return false;
-    } else if (cmd == "sleep") {
-        long long ms = 0;
-        if (!needArgs(1)) return true;
-        if (!ParseInt(words[1], &ms) || ms < 0) {
-            Fail("sleep: not a number of milliseconds: " + words[1]);
-            return true;
-        }
-        waiting_ = true;
-        QTimer::singleShot(static_cast<int>(ms), [this, ms] {
-            Dock::Get().Print("sleep: " + std::to_string(ms));
-            waiting_ = false;
-            RunReady();
-        });
-        return false;
-    } else if (cmd == "answer") {
-        if (!needArgs(1)) return true;
-        if (AnswerId(words[1]) == 0) {
-            Fail("answer: expected ok, cancel, yes or no: " + words[1]);
-            return true;
-        }
-        gAnswers.push_back(words[1]);
-        dock.Print("answer: " + words[1]);
-    } else if (cmd == "file-dialog") {
-        std::string answer = RestOfLine(line, "file-dialog");
-        if (answer.empty()) {
-            Fail("file-dialog: expected a path or cancel");
-            return true;
-        }
-        gFileAnswers.push_back(answer);
-        dock.Print("file-dialog: " + answer);
-    } else if (cmd == "color-dialog") {
-        if (!needArgs(1)) return true;
-        const std::string& answer = words[1];
-        const bool hex = answer.size() == 6 && answer.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-        if (words.size() != 2 || (!hex && answer != "cancel")) {
-            Fail("color-dialog: expected RRGGBB or cancel");
-            return true;
-        }
-        gColorAnswers.push_back(answer);
-        dock.Print("color-dialog: " + answer);
-    } else if (cmd == "dlg") {
-        DialogAction action;
-        std::string error;
-        const std::string actionLine = line.substr(line.find("dlg") + 3);
-        std::size_t b = actionLine.find_first_not_of(" \t");
-        if (!ParseDialogAction(b == std::string::npos ? "" : actionLine.substr(b), &action, &error)) {
-            Fail("dlg: " + error);
-            return true;
-        }
-        gDialogActions.push_back(action);
-        dock.Print("dlg: " + action.line);
-    } else if (cmd == "print") {
-        if (!needArgs(1)) return true;
-        if (words[1] == "label") {
-            dock.Print("label: " + icon->label);
-        } else if (words[1] == "dock") {
-            const DockWindow* window = dock.Window();
-            const QPoint at = window->Place();
-            dock.Print("dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()) +
-                       " w=" + std::to_string(window->width()) + " h=" + std::to_string(window->height()) +
-                       " stay-on-top=" + (window->StayOnTop() ? "1" : "0"));
-        } else if (words[1] == "strip-window") {
-            HWND strip = StripWindowOf(icon);
-            if (strip == nullptr) {
-                dock.Print("strip-window: none");
-            } else {
-                RECT rc{};
-                GetWindowRect(strip, &rc);
-                int opacity = 0;
-                LayeredWindowPicture(strip, nullptr, &opacity);
-                dock.Print("strip-window: visible=" + std::to_string(IsWindowVisible(strip) ? 1 : 0) +
-                           " x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top) +
-                           " w=" + std::to_string(rc.right - rc.left) + " h=" + std::to_string(rc.bottom - rc.top) +
-                           " opacity=" + std::to_string(opacity));
-            }
-        } else {
-            Fail("print: unknown item: " + words[1]);
-        }
-    } else if (cmd == "snapshot") {
-        if (!needArgs(2)) return true;
-        const std::string file = RestOfLine(line, words[1]);
-        QImage picture;
-        if (words[1] == "menu") {
-            // Drawn by the layer when the next menu comes, before it is answered.
-            SetPopupMenuSnapshot(file);
-            dock.Print("snapshot: menu " + file);
-            return true;
-        }
-        if (words[1] == "strip") {
-            HWND strip = StripWindowOf(icon);
-            if (strip == nullptr || !LayeredWindowPicture(strip, &picture, nullptr)) {
-                Fail("snapshot: no strip window");
-                return true;
-            }
-        } else if (words[1] == "overlay") {
-            picture = icon->overlay;
-        } else if (words[1] == "dock") {
-            // The window as it is shown: panel, icons, overlays and labels,
-            // transparent around the panel.
-            picture = dock.Window()->grab().toImage();
-        } else if (words[1] == "icon") {
-            picture = QImage(256, 256, QImage::Format_ARGB32_Premultiplied);
-            picture.fill(Qt::transparent);
-            QPainter p(&picture);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            if (!icon->image.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->image);
-            if (!icon->overlay.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->overlay);
-        } else {
-            Fail("snapshot: expected icon, overlay or strip");
-            return true;
-        }
-        if (picture.isNull() || !picture.save(QString::fromStdString(file), "PNG")) {
-            Fail("snapshot: cannot write " + file);
-            return true;
-        }
-        dock.Print("snapshot: " + words[1] + " " + file);
-    } else if (cmd == "drag" || cmd == "press-strip") {
-        long long dx = 0, dy = 0;
-        if (cmd == "drag" && (!needArgs(2) || !ParseInt(words[1], &dx) || !ParseInt(words[2], &dy))) {
-            Fail("drag: expected DX DY");
-            return true;
-        }
-        HWND strip = StripWindowOf(icon);
-        if (strip == nullptr) {
-            Fail(cmd + ": no strip window");
-            return true;
-        }
-        // As a person's press, move and release on the window: client
-        // coordinates, the move relative to where the press was.
-        auto at = [](long long x, long long y) {
-            return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
-        };
-        SendMessageW(strip, WM_LBUTTONDOWN, 1, at(10, 10));
-        if (cmd == "drag") SendMessageW(strip, WM_MOUSEMOVE, 1, at(10 + dx, 10 + dy));
-        SendMessageW(strip, WM_LBUTTONUP, 0, at(10 + dx, 10 + dy));
-        RECT rc{};
-        GetWindowRect(strip, &rc);
-        dock.Print(cmd + ": x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top));
-    } else if (cmd == "drag-dock") {
-        long long dx = 0, dy = 0;
-        // Beyond any desktop's size, and far from overflowing a coordinate.
-        constexpr long long kFar = 1000000;
-        if (words.size() != 3 || !ParseInt(words[1], &dx) || !ParseInt(words[2], &dy) || std::llabs(dx) > kFar ||
-            std::llabs(dy) > kFar) {
-            Fail("drag-dock: expected DX DY");
-            return true;
-        }
-        dock.DragBy(static_cast<int>(dx), static_cast<int>(dy));
-        const QPoint at = dock.Window()->Place();
-        dock.Print("drag-dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()));
-    } else if (cmd == "dockmenu") {
-        // What the dock menu's entry does; the menu itself is not shown under
-        // a script.
-        if (words.size() != 3 || words[1] != "stay-on-top" || (words[2] != "0" && words[2] != "1")) {
-            Fail("dockmenu: expected stay-on-top 0|1");
-            return true;
-        }
-        dock.Window()->SetStayOnTop(words[2] == "1");
-        dock.Print("dockmenu: stay-on-top " + words[2]);
-    } else if (cmd == "quit" || cmd == "quit-nosave") {
-        dock.Print(cmd == "quit" ? "quit: saved" : "quit-nosave: done");
-        Finish(cmd == "quit");
-        return false;
-    } else {
-        Fail("unknown command: " + cmd);
+    const ScriptCommand* command = FindCommand(words[0]);
+    if (command == nullptr) {
+        Fail("unknown command: " + words[0]);
+        return true;
     }
-    return true;
+    CommandCall call{RunnerControl{this}, dock, icon, std::move(line), std::move(words)};
+    CommandArgs args;
+    if (!command->parse(call, &args)) return true;
+    return command->run(call, args);
 }
