@@ -1,8 +1,8 @@
 // Creating and tearing down a docklet instance, and what the docklet tells
 // the dock of itself.
+#include "abi/dock_abi.h"
 #include "core/docklet_state.h"
 #include "core/entry_guard.h"
-#include "abi/dock_abi.h"
 #include "core/entry_points.h"
 #include "core/host_interface.h"
 #include "core/settings_store.h"
