@@ -1,20 +1,21 @@
 // The About box, shown from the menu or by the dock.
+#include "config_ui/about_box.h"
+
 #include "config_ui/settings_sheet.h"
 #include "core/entry_guard.h"
-#include "core/entry_points.h"
 #include "platform/dialogs.h"
 #include "presentation/strip_window.h"
 
-using namespace zandelle;
+namespace zandelle {
 
-extern "C" void OnAbout(_DOCKLET_STATE* lpData) {
+void ShowAboutBox(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return;
     GuardEntry(u"OnAbout", [&] {
-        DialogBoxParamW(lpData->hInstance, MAKEINTRESOURCEW(IDD_ABOUT), lpData->hwndDocklet, AboutDocklet, 0);
+        DialogBoxParamW(lpData->hInstance, MAKEINTRESOURCEW(IDD_ABOUT), lpData->hwndDocklet, AboutBoxProc, 0);
     });
 }
 
-extern "C" INT_PTR AboutDocklet(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+INT_PTR AboutBoxProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
     if (uMsg == WM_INITDIALOG) {
         CentreWindow(hDlg, 1);
         return FALSE;
@@ -26,3 +27,5 @@ extern "C" INT_PTR AboutDocklet(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
     }
     return FALSE;
 }
+
+}  // namespace zandelle

@@ -1,6 +1,7 @@
 #include "config_ui/context_menu.h"
 
-#include "core/entry_points.h"
+#include "config_ui/about_box.h"
+#include "config_ui/settings_sheet.h"
 #include "core/host_interface.h"
 #include "core/profiles.h"
 #include "core/settings_store.h"
@@ -88,20 +89,16 @@ void SwitchProfile(_DOCKLET_STATE* lpData, int p) {
 
 void DispatchMenuCommand(_DOCKLET_STATE* lpData, int iCommand) {
     if (iCommand <= 0) return;
-    if (iCommand == static_cast<int>(CMD_SETTINGS)) OnConfigure(lpData);
+    if (iCommand == static_cast<int>(CMD_SETTINGS)) ShowSettingsSheet(lpData);
     else if (iCommand == static_cast<int>(CMD_UPDATE_NOW)) StartUpdate(lpData);
-    else if (iCommand == static_cast<int>(CMD_ABOUT)) OnAbout(lpData);
+    else if (iCommand == static_cast<int>(CMD_ABOUT)) ShowAboutBox(lpData);
     else if (iCommand >= static_cast<int>(CMD_FIRST_STRIP) && iCommand < static_cast<int>(CMD_FIRST_PROFILE))
         PickStrip(lpData, iCommand - static_cast<int>(CMD_FIRST_STRIP));
     else if (iCommand >= static_cast<int>(CMD_FIRST_PROFILE))
         SwitchProfile(lpData, iCommand - static_cast<int>(CMD_FIRST_PROFILE));
 }
 
-}  // namespace zandelle
-
-using namespace zandelle;
-
-extern "C" BOOL OnRightButtonClick(_DOCKLET_STATE* lpData, POINT*, SIZE*) {
+BOOL ShowContextMenu(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return FALSE;
     HMENU hMenu = BuildContextMenu(lpData);
     POINT pt{};
@@ -114,3 +111,5 @@ extern "C" BOOL OnRightButtonClick(_DOCKLET_STATE* lpData, POINT*, SIZE*) {
     DispatchMenuCommand(lpData, iCommand);
     return TRUE;
 }
+
+}  // namespace zandelle

@@ -12,6 +12,10 @@ constexpr UINT CMD_FIRST_STRIP = 100;
 constexpr UINT CMD_FIRST_PROFILE = 1000;
 constexpr int MAX_MENU_STRIPS = 900;
 
+// A right click on the dock icon (OnRightButtonClick): shows the menu at
+// the cursor and carries out the command chosen. TRUE for any instance.
+BOOL ShowContextMenu(_DOCKLET_STATE* lpData);
+
 // The menu as the right click shows it (the caller destroys it).
 HMENU BuildContextMenu(_DOCKLET_STATE* lpData);
 // Carries out a command the menu returned.

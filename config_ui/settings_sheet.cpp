@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/entry_guard.h"
-#include "core/entry_points.h"
 #include "core/host_interface.h"
 #include "core/profiles.h"
 #include "core/update_cycle.h"
@@ -145,20 +144,14 @@ void ApplyConfiguration(_DOCKLET_STATE* lpData, BOOL bMenuIconChanged) {
     RefreshDockletDisplay(lpData);
 }
 
-}  // namespace zandelle
-
-using namespace zandelle;
-
-extern "C" void OnConfigure(_DOCKLET_STATE* lpData) {
+void ShowSettingsSheet(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return;
     GuardEntry(u"OnConfigure", [&] {
         if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
-        DialogBoxParamW(lpData->hInstance, MAKEINTRESOURCEW(IDD_PLACEHOLDER), lpData->hwndDocklet, ConfigureDocklet,
-                        reinterpret_cast<LPARAM>(lpData));
+        DialogBoxParamW(lpData->hInstance, MAKEINTRESOURCEW(IDD_PLACEHOLDER), lpData->hwndDocklet,
+                        SettingsPlaceholderProc, reinterpret_cast<LPARAM>(lpData));
     });
 }
-
-namespace zandelle {
 
 namespace {
 
@@ -188,9 +181,7 @@ void ReleaseLeftoverProfiles(const _DOCKLET_STATE* lpLive, _DOCKLET_STATE* lpCop
 
 }  // namespace
 
-}  // namespace zandelle
-
-extern "C" INT_PTR ConfigureDocklet(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
+INT_PTR SettingsPlaceholderProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
     if (uMsg == WM_DESTROY) {
         RemovePropW(hDlg, u"lpData");
         return FALSE;
@@ -252,3 +243,5 @@ extern "C" INT_PTR ConfigureDocklet(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam)
     EndDialog(hDlg, 0);
     return FALSE;
 }
+
+}  // namespace zandelle

@@ -18,6 +18,12 @@ struct _CONFIG_ACTION {
     _DOCKLET_STATE* lpDocklet;
 };
 
+// Closes the strip window and runs the sheet, modal on the dock window
+// (OnConfigure), in the invisible placeholder dialog whose procedure
+// (exported as ConfigureDocklet) builds the working copy and applies it.
+void ShowSettingsSheet(_DOCKLET_STATE* lpData);
+INT_PTR SettingsPlaceholderProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 // Copies the settings the sheet edits, field by field with full capacities;
 // the profile list receives the same record pointers.
 void CopyConfigFields(_DOCKLET_STATE* lpTo, const _DOCKLET_STATE* lpFrom);

@@ -116,6 +116,21 @@ struct _DOCKLET_STATE {
 constexpr UINT_PTR UPDATE_TIMER_ID = 123239;
 constexpr UINT UPDATE_TIMER_PERIOD = 3600000;
 
+// What the entry points of the same names hand over to (OnCreate,
+// OnDestroy, OnGetInformation, OnExportFiles, OnProcessMessage).
+// A new instance with the group's settings (the built-in ones for a null
+// file), its strip window class registered and its first update started;
+// null, with the user told, when memory runs out.
+_DOCKLET_STATE* CreateInstance(HWND hwndDocklet, HINSTANCE hInstance, const char* szIni, const char* szIniGroup);
+// Closes the strip window, ends the instance's threads and frees it.
+void DestroyInstance(_DOCKLET_STATE* lpData, HWND hwndDocklet);
+void GetDockletInformation(char* szName, char* szAuthor, int* iVersion, char* szNotes);
+// The one file an export names (iteration 0): the images folder, relative
+// to the dock's root.
+BOOL NameExportedFiles(_DOCKLET_STATE* lpData, char* szFileRelativeOut, int iteration);
+// A message of the dock window: the hourly timer starts an update.
+void HandleDockMessage(_DOCKLET_STATE* lpData, UINT uMsg, WPARAM wParam);
+
 constexpr int MAX_CLASS_NAME = 100;
 
 // "ComicStrip" and the dock window's handle in decimal.

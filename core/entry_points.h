@@ -1,5 +1,6 @@
-// The docklet's exported entry points. The dock calls every one of them on
-// its user-interface thread, with the instance OnCreate returned.
+// The docklet's exported entry points, with C linkage under the names the
+// dock looks up (abi/dock_abi.h has their types). The dock calls every one
+// of them on its user-interface thread, with the instance OnCreate returned.
 #pragma once
 
 #include "core/docklet_state.h"

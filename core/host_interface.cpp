@@ -1,6 +1,6 @@
 #include "core/host_interface.h"
 
-#include "core/dock_abi.h"
+#include "abi/dock_abi.h"
 
 namespace zandelle {
 

@@ -3,7 +3,7 @@
 // makes the call a no-op (or FALSE, or null), and the docklet carries on.
 #pragma once
 
-#include "core/dock_abi.h"
+#include "abi/dock_abi.h"
 #include "core/platform_api.h"
 
 namespace zandelle {

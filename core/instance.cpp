@@ -1,4 +1,6 @@
-// Creating and tearing down a docklet instance.
+// Creating and tearing down a docklet instance, and what the docklet tells
+// the dock of itself.
+#include "abi/dock_abi.h"
 #include "core/docklet_state.h"
 #include "core/entry_guard.h"
 #include "core/entry_points.h"
@@ -8,8 +10,6 @@
 #include "presentation/strip_composition.h"
 #include "presentation/strip_window.h"
 #include "resources/docklet_resources.h"
-
-using namespace zandelle;
 
 namespace zandelle {
 
@@ -104,9 +104,7 @@ std::unique_lock<std::mutex> LockInstanceImages(_DOCKLET_STATE* lpData) {
     return lock;
 }
 
-}  // namespace zandelle
-
-extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const char* szIni, const char* szIniGroup) {
+_DOCKLET_STATE* CreateInstance(HWND hwndDocklet, HINSTANCE hInstance, const char* szIni, const char* szIniGroup) {
     return GuardEntry(u"OnCreate", static_cast<_DOCKLET_STATE*>(nullptr), [&] {
         // Value-initialised: every field zero, the two lists each with their
         // first block of 128 slots.
@@ -149,14 +147,14 @@ extern "C" _DOCKLET_STATE* OnCreate(HWND hwndDocklet, HINSTANCE hInstance, const
             ApplyCurrentProfile(lpData);
         } catch (...) {
             // Half-built: undo what was done so far, then report.
-            OnDestroy(lpData, hwndDocklet);
+            DestroyInstance(lpData, hwndDocklet);
             throw;
         }
         return lpData;
     });
 }
 
-extern "C" void OnDestroy(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
+void DestroyInstance(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
     if (lpData == nullptr) return;
     if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
     StopInstanceThreads(lpData);
@@ -182,3 +180,27 @@ extern "C" void OnDestroy(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
     lpData->strips.FreeBlock();
     delete lpData;
 }
+
+void GetDockletInformation(char* szName, char* szAuthor, int* iVersion, char* szNotes) {
+    if (szName != nullptr) lstrcpynA(szName, DOCKLET_NAME, DOCK_INFO_BUFFER);
+    if (szAuthor != nullptr) lstrcpynA(szAuthor, DOCKLET_AUTHOR, DOCK_INFO_BUFFER);
+    if (iVersion != nullptr) *iVersion = DOCKLET_VERSION;
+    if (szNotes != nullptr) lstrcpynA(szNotes, DOCKLET_NOTES, DOCK_NOTES_BUFFER);
+}
+
+BOOL NameExportedFiles(_DOCKLET_STATE* lpData, char* szFileRelativeOut, int iteration) {
+    if (lpData == nullptr || szFileRelativeOut == nullptr || iteration != 0) return FALSE;
+    // The host may lack the function and leave the buffer as it was.
+    char szRelative[DOCK_FOLDER_BUFFER + 1] = {};
+    DockletGetRelativeFolder(lpData->hwndDocklet, szRelative);
+    szRelative[DOCK_FOLDER_BUFFER] = 0;
+    StringCchPrintfA(szFileRelativeOut, 260, "%s%S", szRelative, lpData->szImagesFolder);
+    return TRUE;
+}
+
+void HandleDockMessage(_DOCKLET_STATE* lpData, UINT uMsg, WPARAM wParam) {
+    if (lpData == nullptr) return;
+    if (uMsg == WM_TIMER && wParam == UPDATE_TIMER_ID) GuardEntry(u"OnProcessMessage", [&] { StartUpdate(lpData); });
+}
+
+}  // namespace zandelle

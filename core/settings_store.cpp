@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/entry_guard.h"
-#include "core/entry_points.h"
 #include "core/host_interface.h"
 #include "core/profiles.h"
 
@@ -225,10 +224,3 @@ void ResolveImagePath(WCHAR* szField, int iCapacity, LPCWSTR szDefault, LPCWSTR 
 }
 
 }  // namespace zandelle
-
-using namespace zandelle;
-
-extern "C" void OnSave(_DOCKLET_STATE* lpData, const char* szIni, const char* szIniGroup, BOOL bIsForExport) {
-    (void)bIsForExport;  // an export saves the same keys
-    SaveSettings(lpData, szIni, szIniGroup);
-}

@@ -79,7 +79,7 @@ std::string DefaultDockletPath() { return ProgramFolder() + "docklets/zandelle/l
 std::string DescribeDocklet(const std::string& path) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return "not found (" + path + ")";
-    char name[256] = {}, author[256] = {}, notes[2048] = {};
+    char name[DOCK_INFO_BUFFER] = {}, author[DOCK_INFO_BUFFER] = {}, notes[DOCK_NOTES_BUFFER] = {};
     int version = 0;
     if (auto info = reinterpret_cast<PFN_OnGetInformation>(dlsym(handle, "OnGetInformation")))
         info(name, author, &version, notes);

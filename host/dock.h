@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dock_abi.h"
+#include "abi/dock_abi.h"
 #include "platform/wintypes.h"
 
 class DockWindow;
@@ -43,7 +43,7 @@ struct DockletIcon {
     int number = 0;  // 1-based, as the automation script addresses it
     std::string group;
     platform::HWND hwnd = nullptr;
-    void* instance = nullptr;
+    HDOCKLET instance = nullptr;  // what OnCreate returned
     std::string label;
     std::string imageFile;
     QImage image;    // the icon loaded from imageFile

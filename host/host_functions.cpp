@@ -5,8 +5,9 @@
 #include <QImage>
 
 #include <cstring>
+#include <type_traits>
 
-#include "core/dock_abi.h"
+#include "abi/dock_abi.h"
 #include "host/dock.h"
 #include "platform/automation.h"
 #include "platform/qt_bridge.h"
@@ -124,14 +125,24 @@ __attribute__((visibility("default"))) void DockletLockMouseEffect(HWND hwndDock
 __attribute__((visibility("default"))) void DockletGetRootFolder(HWND, char* szFolder) {
     if (szFolder == nullptr) return;
     Dock& dock = Dock::Get();
-    lstrcpynA(szFolder, dock.RootFolder().c_str(), 261);
+    lstrcpynA(szFolder, dock.RootFolder().c_str(), DOCK_FOLDER_BUFFER);
     dock.Trace("DockletGetRootFolder " + Quoted(szFolder));
 }
 
 __attribute__((visibility("default"))) void DockletGetRelativeFolder(HWND, char* szFolder) {
     if (szFolder == nullptr) return;
-    lstrcpynA(szFolder, Dock::kRelativeFolder, 261);
+    lstrcpynA(szFolder, Dock::kRelativeFolder, DOCK_FOLDER_BUFFER);
     Dock::Get().Trace("DockletGetRelativeFolder " + Quoted(szFolder));
 }
 
 }  // extern "C"
+
+// The docklet calls these through the types it was built with.
+static_assert(std::is_same_v<decltype(&DockletSetLabel), PFN_DockletSetLabel>);
+static_assert(std::is_same_v<decltype(&DockletSetImageOverlay), PFN_DockletSetImageOverlay>);
+static_assert(std::is_same_v<decltype(&DockletSetImageFile), PFN_DockletSetImageFile>);
+static_assert(std::is_same_v<decltype(&DockletBrowseForImage), PFN_DockletBrowseForImage>);
+static_assert(std::is_same_v<decltype(&DockletLoadGDIPlusImage), PFN_DockletLoadGDIPlusImage>);
+static_assert(std::is_same_v<decltype(&DockletLockMouseEffect), PFN_DockletLockMouseEffect>);
+static_assert(std::is_same_v<decltype(&DockletGetRootFolder), PFN_DockletGetRootFolder>);
+static_assert(std::is_same_v<decltype(&DockletGetRelativeFolder), PFN_DockletGetRelativeFolder>);

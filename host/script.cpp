@@ -1,13 +1,11 @@
+// The script runner: reading the lines, running them in order, and
+// answering the modals from what the commands queued.
 #include "host/script.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 #include <QMetaObject>
 #include <QTimer>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,7 +13,7 @@
 #include <thread>
 
 #include "host/dock.h"
-#include "host/dock_window.h"
+#include "host/script_internal.h"
 #include "platform/automation.h"
 #include "platform/common_dialogs.h"
 #include "platform/dialog_automation.h"
@@ -24,30 +22,11 @@
 #include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
-#include "platform/threads.h"
 #include "platform/windows.h"
 
 using namespace platform;
 
 namespace {
-
-// Answers queued by the script, taken in order by the modals as they come.
-std::deque<std::string> gAnswers;      // ok, cancel, yes, no
-std::deque<std::string> gFileAnswers;  // a path, or "cancel"
-std::deque<std::string> gColorAnswers; // RRGGBB, or "cancel"
-std::deque<std::string> gMenuAnswers;  // a command number, or "dismiss"
-bool gAnswerError = false;
-
-// A "dlg" line, checked when it is read and applied when a modal comes.
-struct DialogAction {
-    std::string line;  // as written after "dlg", for the messages
-    std::string verb;
-    int id = 0;
-    int number = 0;     // check's state, select's or tab's position
-    bool byNumber = false;
-    std::string text;   // typed text, entry or tab text, snapshot file
-};
-std::deque<DialogAction> gDialogActions;
 
 std::string OneLine(std::u16string_view text) {
     std::string s = Utf16ToUtf8(text);
@@ -59,16 +38,6 @@ std::string OneLine(std::u16string_view text) {
     }
     return out;
 }
-
-int AnswerId(const std::string& word) {
-    if (word == "ok") return IDOK;
-    if (word == "cancel") return IDCANCEL;
-    if (word == "yes") return IDYES;
-    if (word == "no") return IDNO;
-    return 0;
-}
-
-const char* BoolText(BOOL b) { return b ? "TRUE" : "FALSE"; }
 
 // A COLORREF (0x00BBGGRR) as RRGGBB, the way people write colours.
 std::string ColorText(COLORREF c) {
@@ -83,143 +52,6 @@ std::vector<std::string> Split(const std::string& s) {
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     return words;
-}
-
-bool ParseInt(const std::string& s, long long* out) {
-    if (s.empty()) return false;
-    std::size_t used = 0;
-    try {
-        *out = std::stoll(s, &used, 0);
-    } catch (...) {
-        return false;
-    }
-    return used == s.size();
-}
-
-// What follows the command word, with its surrounding blanks removed.
-std::string RestOfLine(const std::string& line, const std::string& word) {
-    std::size_t at = line.find(word);
-    std::string rest = line.substr(at + word.size());
-    std::size_t b = rest.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    std::size_t e = rest.find_last_not_of(" \t\r");
-    return rest.substr(b, e - b + 1);
-}
-
-// Positions-based splitting for "dlg" lines, whose last argument is free text
-// that may itself look like a word or a number.
-std::string NextWord(const std::string& s, std::size_t* pos) {
-    std::size_t b = s.find_first_not_of(" \t", *pos);
-    if (b == std::string::npos) {
-        *pos = s.size();
-        return "";
-    }
-    std::size_t e = s.find_first_of(" \t", b);
-    if (e == std::string::npos) e = s.size();
-    *pos = e;
-    return s.substr(b, e - b);
-}
-
-std::string TrimmedRest(const std::string& s, std::size_t pos) {
-    std::size_t b = s.find_first_not_of(" \t", pos);
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
-bool AllDigits(const std::string& s) {
-    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Checks a "dlg" action as the script reads it, so a typo fails at its own
-// line rather than when some modal later takes it.
-bool ParseDialogAction(const std::string& actionLine, DialogAction* action, std::string* error) {
-    action->line = actionLine;
-    std::size_t pos = 0;
-    action->verb = NextWord(actionLine, &pos);
-    const std::string& verb = action->verb;
-    auto noMore = [&] {
-        if (TrimmedRest(actionLine, pos).empty()) return true;
-        *error = verb + ": unexpected argument: " + TrimmedRest(actionLine, pos);
-        return false;
-    };
-    if (verb.empty()) {
-        *error = "missing action";
-        return false;
-    }
-    if (verb == "print" || verb == "where" || verb == "ok" || verb == "cancel" || verb == "escape" || verb == "close")
-        return noMore();
-    if (verb == "tab") {
-        action->text = TrimmedRest(actionLine, pos);
-        if (action->text.empty()) {
-            *error = "tab: expected a tab's position or title";
-            return false;
-        }
-        action->byNumber = AllDigits(action->text);
-        if (action->byNumber) action->number = std::stoi(action->text);
-        return true;
-    }
-    if (verb == "snapshot") {
-        action->text = TrimmedRest(actionLine, pos);
-        if (action->text.empty()) {
-            *error = "snapshot: expected a file name";
-            return false;
-        }
-        return true;
-    }
-    if (verb == "key") {
-        action->text = TrimmedRest(actionLine, pos);
-        if (action->text.empty()) {
-            *error = "key: expected keys";
-            return false;
-        }
-        if (!IsKeysText(Utf8ToUtf16(action->text))) {
-            *error = "key: not a key sequence: " + action->text;
-            return false;
-        }
-        return true;
-    }
-    if (verb == "focus") return noMore();
-    if (verb != "text" && verb != "check" && verb != "click" && verb != "select" && verb != "items") {
-        *error = "unknown action: " + verb;
-        return false;
-    }
-    const std::string id = NextWord(actionLine, &pos);
-    long long n = 0;
-    if (id.empty()) {
-        *error = verb + ": missing control identifier";
-        return false;
-    }
-    if (!ParseInt(id, &n) || n < -32768 || n > 65535) {
-        *error = verb + ": not a control identifier: " + id;
-        return false;
-    }
-    action->id = static_cast<int>(n);
-    if (verb == "click" || verb == "items") return noMore();
-    if (verb == "text") {
-        // Everything after the one blank that ends the identifier is typed,
-        // so leading and trailing blanks can be typed too.
-        action->text = pos < actionLine.size() ? actionLine.substr(pos + 1) : "";
-        return true;
-    }
-    if (verb == "check") {
-        const std::string state = NextWord(actionLine, &pos);
-        if (state != "0" && state != "1") {
-            *error = "check: expected 0 or 1: " + state;
-            return false;
-        }
-        action->number = state == "1";
-        return noMore();
-    }
-    // select
-    action->text = TrimmedRest(actionLine, pos);
-    if (action->text.empty()) {
-        *error = "select: expected an entry's position or text";
-        return false;
-    }
-    action->byNumber = AllDigits(action->text);
-    if (action->byNumber) action->number = std::stoi(action->text);
-    return true;
 }
 
 void PrintControls(HWND dialog) {
@@ -287,13 +119,6 @@ UserAction ApplyDialogAction(HWND dialog, const DialogAction& a) {
     if (v == "select")
         return a.byNumber ? UserSelect(control, a.number) : UserSelectText(control, Utf8ToUtf16(a.text));
     return UserAction::NotApplicable;
-}
-
-// The docklet's strip window, found by its class: "ComicStrip" and the
-// docklet window's handle in decimal.
-HWND StripWindowOf(DockletIcon* icon) {
-    std::u16string name = u"ComicStrip" + Utf8ToUtf16(std::to_string(HandleToInt(icon->hwnd)));
-    return FindWindowW(name.c_str(), nullptr);
 }
 
 }  // namespace
@@ -475,283 +300,10 @@ bool ScriptRunner::Execute(const std::string& rawLine) {
     }
     std::vector<std::string> words = Split(line);
     if (words.empty()) return true;
-    const std::string& cmd = words[0];
-    const DockletLibrary& lib = dock.Library();
     DockletIcon* icon = dock.Icon(number);
     if (icon == nullptr || icon->instance == nullptr) {
         Fail("no docklet instance " + std::to_string(number));
         return true;
     }
-    auto mouse = [&](PFN_OnMouse fn) {
-        POINT pt{64, 64};
-        SIZE size{128, 128};
-        return fn ? fn(icon->instance, &pt, &size) : FALSE;
-    };
-    auto needArgs = [&](std::size_t n) {
-        if (words.size() >= n + 1) return true;
-        Fail(cmd + ": missing argument");
-        return false;
-    };
-
-    if (cmd == "info") {
-        char name[256] = {}, author[256] = {}, notes[2048] = {};
-        int version = 0;
-        if (lib.OnGetInformation) lib.OnGetInformation(name, author, &version, notes);
-        dock.Print(std::string("name: ") + name);
-        dock.Print(std::string("author: ") + author);
-        dock.Print("version: " + std::to_string(version));
-        dock.Print(std::string("notes: ") + notes);
-    } else if (cmd == "export") {
-        long long n = 0;
-        if (!needArgs(1)) return true;
-        if (!ParseInt(words[1], &n)) {
-            Fail("export: not a number: " + words[1]);
-            return true;
-        }
-        char path[261] = {};
-        BOOL more = lib.OnExportFiles ? lib.OnExportFiles(icon->instance, path, static_cast<int>(n)) : FALSE;
-        dock.Print("export " + words[1] + ": " + (more ? std::string("TRUE ") + path : std::string("FALSE")));
-    } else if (cmd == "click") {
-        dock.Print(std::string("click: ") + BoolText(mouse(lib.OnLeftButtonClick)));
-    } else if (cmd == "dblclick") {
-        dock.Print(std::string("dblclick: ") + BoolText(mouse(lib.OnDoubleClick)));
-    } else if (cmd == "hold") {
-        dock.Print(std::string("hold: ") + BoolText(mouse(lib.OnLeftButtonHeld)));
-    } else if (cmd == "rightclick") {
-        if (!needArgs(1)) return true;
-        long long id = 0;
-        if (words[1] != "dismiss" && !ParseInt(words[1], &id)) {
-            Fail("rightclick: expected a command number or dismiss: " + words[1]);
-            return true;
-        }
-        gMenuAnswers.push_back(words[1]);
-        BOOL result = mouse(lib.OnRightButtonClick);
-        // An answer the docklet's menu did not take must not answer a later one.
-        gMenuAnswers.clear();
-        dock.Print(std::string("rightclick: ") + BoolText(result));
-    } else if (cmd == "configure") {
-        if (lib.OnConfigure) lib.OnConfigure(icon->instance);
-        dock.Print("configure: done");
-    } else if (cmd == "about") {
-        if (lib.OnAbout) lib.OnAbout(icon->instance);
-        dock.Print("about: done");
-    } else if (cmd == "timer") {
-        long long id = 0;
-        if (!needArgs(1)) return true;
-        if (!ParseInt(words[1], &id) || id <= 0) {
-            Fail("timer: not a timer identifier: " + words[1]);
-            return true;
-        }
-        SendMessageW(icon->hwnd, WM_TIMER, static_cast<WPARAM>(id), 0);
-        dock.Print("timer: " + words[1]);
-    } else if (cmd == "save") {
-        std::string file = dock.Options().iniFile;
-        std::string group = icon->group;
-        if (words.size() == 3) {
-            file = words[1];
-            group = words[2];
-        } else if (words.size() != 1) {
-            Fail("save: expected no arguments or FILE GROUP");
-            return true;
-        }
-        dock.Save(icon, file, group);
-        dock.Print("save: " + file + " " + group);
-    } else if (cmd == "wait-idle") {
-        double seconds = 30;
-        if (words.size() > 1) {
-            try {
-                seconds = std::stod(words[1]);
-            } catch (...) {
-                Fail("wait-idle: not a number of seconds: " + words[1]);
-                return true;
-            }
-        }
-        const void* owner = icon->instance;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(
-                                                                      static_cast<long long>(seconds * 1000));
-        waiting_ = true;
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, owner, deadline, seconds, poll] {
-            if (!AnyThreadRunning(owner)) {
-                Dock::Get().Print("wait-idle: idle");
-            } else if (std::chrono::steady_clock::now() >= deadline) {
-                Fail("wait-idle: threads still running after " + std::to_string(seconds) + " s");
-            } else {
-                QTimer::singleShot(10, *poll);
-                return;
-            }
-            waiting_ = false;
-            auto keep = poll;  // the closure holds itself; let it go
-            *poll = nullptr;
-            QTimer::singleShot(0, [this] { RunReady(); });
-        };
-        QTimer::singleShot(0, *poll);
-        return false;
-    } else if (cmd == "sleep") {
-        long long ms = 0;
-        if (!needArgs(1)) return true;
-        if (!ParseInt(words[1], &ms) || ms < 0) {
-            Fail("sleep: not a number of milliseconds: " + words[1]);
-            return true;
-        }
-        waiting_ = true;
-        QTimer::singleShot(static_cast<int>(ms), [this, ms] {
-            Dock::Get().Print("sleep: " + std::to_string(ms));
-            waiting_ = false;
-            RunReady();
-        });
-        return false;
-    } else if (cmd == "answer") {
-        if (!needArgs(1)) return true;
-        if (AnswerId(words[1]) == 0) {
-            Fail("answer: expected ok, cancel, yes or no: " + words[1]);
-            return true;
-        }
-        gAnswers.push_back(words[1]);
-        dock.Print("answer: " + words[1]);
-    } else if (cmd == "file-dialog") {
-        std::string answer = RestOfLine(line, "file-dialog");
-        if (answer.empty()) {
-            Fail("file-dialog: expected a path or cancel");
-            return true;
-        }
-        gFileAnswers.push_back(answer);
-        dock.Print("file-dialog: " + answer);
-    } else if (cmd == "color-dialog") {
-        if (!needArgs(1)) return true;
-        const std::string& answer = words[1];
-        const bool hex = answer.size() == 6 && answer.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-        if (words.size() != 2 || (!hex && answer != "cancel")) {
-            Fail("color-dialog: expected RRGGBB or cancel");
-            return true;
-        }
-        gColorAnswers.push_back(answer);
-        dock.Print("color-dialog: " + answer);
-    } else if (cmd == "dlg") {
-        DialogAction action;
-        std::string error;
-        const std::string actionLine = line.substr(line.find("dlg") + 3);
-        std::size_t b = actionLine.find_first_not_of(" \t");
-        if (!ParseDialogAction(b == std::string::npos ? "" : actionLine.substr(b), &action, &error)) {
-            Fail("dlg: " + error);
-            return true;
-        }
-        gDialogActions.push_back(action);
-        dock.Print("dlg: " + action.line);
-    } else if (cmd == "print") {
-        if (!needArgs(1)) return true;
-        if (words[1] == "label") {
-            dock.Print("label: " + icon->label);
-        } else if (words[1] == "dock") {
-            const DockWindow* window = dock.Window();
-            const QPoint at = window->Place();
-            dock.Print("dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()) +
-                       " w=" + std::to_string(window->width()) + " h=" + std::to_string(window->height()) +
-                       " stay-on-top=" + (window->StayOnTop() ? "1" : "0"));
-        } else if (words[1] == "strip-window") {
-            HWND strip = StripWindowOf(icon);
-            if (strip == nullptr) {
-                dock.Print("strip-window: none");
-            } else {
-                RECT rc{};
-                GetWindowRect(strip, &rc);
-                int opacity = 0;
-                LayeredWindowPicture(strip, nullptr, &opacity);
-                dock.Print("strip-window: visible=" + std::to_string(IsWindowVisible(strip) ? 1 : 0) +
-                           " x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top) +
-                           " w=" + std::to_string(rc.right - rc.left) + " h=" + std::to_string(rc.bottom - rc.top) +
-                           " opacity=" + std::to_string(opacity));
-            }
-        } else {
-            Fail("print: unknown item: " + words[1]);
-        }
-    } else if (cmd == "snapshot") {
-        if (!needArgs(2)) return true;
-        const std::string file = RestOfLine(line, words[1]);
-        QImage picture;
-        if (words[1] == "menu") {
-            // Drawn by the layer when the next menu comes, before it is answered.
-            SetPopupMenuSnapshot(file);
-            dock.Print("snapshot: menu " + file);
-            return true;
-        }
-        if (words[1] == "strip") {
-            HWND strip = StripWindowOf(icon);
-            if (strip == nullptr || !LayeredWindowPicture(strip, &picture, nullptr)) {
-                Fail("snapshot: no strip window");
-                return true;
-            }
-        } else if (words[1] == "overlay") {
-            picture = icon->overlay;
-        } else if (words[1] == "dock") {
-            // The window as it is shown: panel, icons, overlays and labels,
-            // transparent around the panel.
-            picture = dock.Window()->grab().toImage();
-        } else if (words[1] == "icon") {
-            picture = QImage(256, 256, QImage::Format_ARGB32_Premultiplied);
-            picture.fill(Qt::transparent);
-            QPainter p(&picture);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            if (!icon->image.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->image);
-            if (!icon->overlay.isNull()) p.drawImage(QRect(0, 0, 256, 256), icon->overlay);
-        } else {
-            Fail("snapshot: expected icon, overlay or strip");
-            return true;
-        }
-        if (picture.isNull() || !picture.save(QString::fromStdString(file), "PNG")) {
-            Fail("snapshot: cannot write " + file);
-            return true;
-        }
-        dock.Print("snapshot: " + words[1] + " " + file);
-    } else if (cmd == "drag" || cmd == "press-strip") {
-        long long dx = 0, dy = 0;
-        if (cmd == "drag" && (!needArgs(2) || !ParseInt(words[1], &dx) || !ParseInt(words[2], &dy))) {
-            Fail("drag: expected DX DY");
-            return true;
-        }
-        HWND strip = StripWindowOf(icon);
-        if (strip == nullptr) {
-            Fail(cmd + ": no strip window");
-            return true;
-        }
-        // As a person's press, move and release on the window: client
-        // coordinates, the move relative to where the press was.
-        auto at = [](long long x, long long y) {
-            return static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF));
-        };
-        SendMessageW(strip, WM_LBUTTONDOWN, 1, at(10, 10));
-        if (cmd == "drag") SendMessageW(strip, WM_MOUSEMOVE, 1, at(10 + dx, 10 + dy));
-        SendMessageW(strip, WM_LBUTTONUP, 0, at(10 + dx, 10 + dy));
-        RECT rc{};
-        GetWindowRect(strip, &rc);
-        dock.Print(cmd + ": x=" + std::to_string(rc.left) + " y=" + std::to_string(rc.top));
-    } else if (cmd == "drag-dock") {
-        long long dx = 0, dy = 0;
-        // Beyond any desktop's size, and far from overflowing a coordinate.
-        constexpr long long kFar = 1000000;
-        if (words.size() != 3 || !ParseInt(words[1], &dx) || !ParseInt(words[2], &dy) || std::llabs(dx) > kFar ||
-            std::llabs(dy) > kFar) {
-            Fail("drag-dock: expected DX DY");
-            return true;
-        }
-        dock.DragBy(static_cast<int>(dx), static_cast<int>(dy));
-        const QPoint at = dock.Window()->Place();
-        dock.Print("drag-dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()));
-    } else if (cmd == "dockmenu") {
-        // What the dock menu's entry does; the menu itself is not shown under
-        // a script.
-        if (words.size() != 3 || words[1] != "stay-on-top" || (words[2] != "0" && words[2] != "1")) {
-            Fail("dockmenu: expected stay-on-top 0|1");
-            return true;
-        }
-        dock.Window()->SetStayOnTop(words[2] == "1");
-        dock.Print("dockmenu: stay-on-top " + words[2]);
-    } else if (cmd == "quit" || cmd == "quit-nosave") {
-        dock.Print(cmd == "quit" ? "quit: saved" : "quit-nosave: done");
-        Finish(cmd == "quit");
-        return false;
-    } else {
-        Fail("unknown command: " + cmd);
-    }
-    return true;
+    return RunScriptCommand(RunnerControl{this}, icon, std::move(line), std::move(words));
 }

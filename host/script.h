@@ -23,11 +23,16 @@ public:
     bool Failed() const { return failed_; }
 
 private:
+    // The commands' way to fail, make the runner wait and end the script
+    // (script.cpp).
+    friend struct RunnerControl;
+
     void Enqueue(std::string line);
     void EndOfInput();
     void RunReady();
-    // Runs one command; returns false when the runner must wait before the
-    // next (sleep, wait-idle).
+    // Runs one line: its command from the table of commands, after their
+    // parser has read the arguments; returns false when the runner must wait
+    // before the next (sleep, wait-idle, quit).
     bool Execute(const std::string& line);
     void Fail(const std::string& message);
     void Finish(bool save);

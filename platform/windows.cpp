@@ -635,6 +635,19 @@ HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
     return found;
 }
 
+HWND FindOwnedWindow(HWND hwndOwner, DWORD dwExStyle) {
+    if (hwndOwner == nullptr) return nullptr;
+    Registry& reg = R();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    HWND found = nullptr;
+    for (const auto& [handle, w] : reg.windows) {
+        if (w->destroying || w->parent != hwndOwner || (w->style & WS_CHILD)) continue;
+        if ((w->exStyle & dwExStyle) != dwExStyle) continue;
+        if (found == nullptr || handle < found) found = handle;
+    }
+    return found;
+}
+
 int GetSystemMetrics(int nIndex) {
     if (nIndex != SM_CXSCREEN && nIndex != SM_CYSCREEN) return 0;
     if (gScreenWidth > 0 && gScreenHeight > 0) return nIndex == SM_CXSCREEN ? gScreenWidth : gScreenHeight;

@@ -127,6 +127,12 @@ ZP_EXPORT BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 ZP_EXPORT int GetWindowTextW(HWND hwnd, LPWSTR text, int nMaxCount);
 // The first window of that class (any module) and, when given, that text.
 ZP_EXPORT HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
+// The oldest window that hwndOwner owns (a popup or other top-level window
+// created with it as parent; child windows do not count) whose extended
+// style has every bit of dwExStyle, or null. As a Windows program walks a
+// window's owned windows, it finds another module's window without knowing
+// its class.
+ZP_EXPORT HWND FindOwnedWindow(HWND hwndOwner, DWORD dwExStyle);
 
 // Layered windows (WS_EX_LAYERED) show a per-pixel-alpha picture at a
 // constant opacity. The layer multiplies the opacity in itself, so a fade

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "core/docklet_state.h"
-#include "core/entry_points.h"
 #include "presentation/docklet_display.h"
 #include "presentation/strip_composition.h"
 #include "retrieval/strip_download.h"
@@ -279,11 +278,7 @@ bool KeepWindowOnScreen(HWND hwnd) {
     return true;
 }
 
-}  // namespace zandelle
-
-using namespace zandelle;
-
-extern "C" BOOL OnLeftButtonClick(_DOCKLET_STATE* lpData, POINT*, SIZE*) {
+BOOL ToggleStripWindow(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return FALSE;
     if (lpData->hwndStrip != nullptr) {
         SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
@@ -301,3 +296,5 @@ extern "C" BOOL OnLeftButtonClick(_DOCKLET_STATE* lpData, POINT*, SIZE*) {
     OpenStripWindow(lpData, lpData->hInstance, szClassName, title.c_str());
     return TRUE;
 }
+
+}  // namespace zandelle

@@ -12,6 +12,11 @@ constexpr int FADE_STEPS = 25;
 
 LRESULT StripWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+// A click on the dock icon (OnLeftButtonClick): closes the strip window if
+// it is open, else opens it on the current strip. FALSE when there is no
+// strip to show.
+BOOL ToggleStripWindow(_DOCKLET_STATE* lpData);
+
 // Creates the hidden window, attaches the instance and starts the thread
 // that prepares and shows it.
 void OpenStripWindow(_DOCKLET_STATE* lpData, HINSTANCE hInstance, LPCWSTR szClassName, LPCWSTR szWindowText);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config_ui/settings_sheet.h"
-#include "core/dock_abi.h"
+#include "abi/dock_abi.h"
 #include "core/entry_points.h"
 #include "core/profiles.h"
 #include "core/settings_store.h"

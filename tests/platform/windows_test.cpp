@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/threads.h"
 #include "platform/ui_thread.h"
@@ -205,6 +206,31 @@ TEST_F(WindowsTest, TimerResetRestartsAndInvalidWindowFails) {
     ASSERT_TRUE(PumpUntil([&] { return Count(a, WM_TIMER, 9) >= 1; }));
     EXPECT_EQ(SetTimer(reinterpret_cast<HWND>(0x7777777), 1, 10, nullptr), 0u);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WindowsTest, FindOwnedWindowSeesOnlyTheOwnersTopLevelWindowsWithTheStyle) {
+    HWND owner = Create();
+    HWND other = Create();
+    auto make = [&](DWORD exStyle, DWORD style, HWND parent) {
+        HWND h = CreateWindowExW(exStyle, u"TestWindow", u"", style, 0, 0, 10, 10, parent, nullptr, Module(0), nullptr);
+        if (h) created_.push_back(h);
+        return h;
+    };
+    // Older than every match below, so any that wrongly counted would win.
+    HWND child = make(0, WS_CHILD, owner);
+    HWND othersLayered = make(WS_EX_LAYERED, WS_POPUP, other);
+    HWND plain = make(0, WS_POPUP, owner);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(FindOwnedWindow(owner, WS_EX_LAYERED), nullptr);
+    EXPECT_EQ(FindOwnedWindow(owner, 0), plain);
+
+    HWND layered = make(WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP, owner);
+    EXPECT_EQ(FindOwnedWindow(owner, WS_EX_LAYERED), layered);
+    EXPECT_EQ(FindOwnedWindow(other, WS_EX_LAYERED), othersLayered);
+    EXPECT_EQ(FindOwnedWindow(nullptr, 0), nullptr);
+
+    DestroyWindow(layered);
+    EXPECT_EQ(FindOwnedWindow(owner, WS_EX_LAYERED), nullptr);
 }
 
 TEST_F(WindowsTest, PropertiesIgnoreCaseAndWorkFromAnyThread) {
