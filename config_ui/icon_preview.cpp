@@ -32,9 +32,7 @@ GpBitmap* FlatCopy(GpImage* source, int w, int h, ARGB background) {
 }  // namespace
 
 void PreviewIcon(HWND hDlg, int iControl, LPCWSTR szPath, int iSize) {
-    char szNarrow[270];
-    StringCchPrintfA(szNarrow, 270, "%S", szPath);
-    GpImage* pLoaded = DockletLoadGDIPlusImage(szNarrow);
+    GpImage* pLoaded = DockletLoadGDIPlusImage(NarrowPath(szPath).sz);
     if (pLoaded == nullptr) return;
     const ARGB background = ColorRefToArgb(GetSysColor(COLOR_MENU), 255);
     UINT w = 0, h = 0;
@@ -92,21 +90,21 @@ BOOL BrowseIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, const ICON_SLOT& sl
     char szRelative[DOCK_FOLDER_BUFFER + 1] = {};
     DockletGetRelativeFolder(hwndDocklet, szRelative);
     szRelative[DOCK_FOLDER_BUFFER] = 0;
-    char szFolder[270];
-    StringCchPrintfA(szFolder, 270, "%s%S/", szRelative, szImagesFolder);
-    char szPath[270];
-    StringCchPrintfA(szPath, 270, "%S", szField);
+    char szFolder[PATH_BUFFER];
+    StringCchPrintfA(szFolder, PATH_BUFFER, "%s%S/", szRelative, szImagesFolder);
+    char szPath[PATH_BUFFER];
+    StringCchPrintfA(szPath, PATH_BUFFER, "%S", szField);
     if (!DockletBrowseForImage(hDlg, szPath, szFolder)) return FALSE;
-    StringCchPrintfW(szField, 270, u"%S", szPath);
-    ResolveImagePath(szField, 270, slot.szDefault, szImagesFolder, hwndDocklet);
+    StringCchPrintfW(szField, PATH_BUFFER, u"%S", szPath);
+    ResolveImagePath(szField, PATH_BUFFER, slot.szDefault, szImagesFolder, hwndDocklet);
     SetDlgItemTextW(hDlg, slot.iEdit, szField);
     PreviewIcon(hDlg, slot.iPicture, szField, slot.iSize);
     return TRUE;
 }
 
 void ResetIcon(HWND hDlg, HWND hwndDocklet, WCHAR* szField, const ICON_SLOT& slot, LPCWSTR szImagesFolder) {
-    StringCchCopyW(szField, 270, slot.szDefault);
-    ResolveImagePath(szField, 270, slot.szDefault, szImagesFolder, hwndDocklet);
+    StringCchCopyW(szField, PATH_BUFFER, slot.szDefault);
+    ResolveImagePath(szField, PATH_BUFFER, slot.szDefault, szImagesFolder, hwndDocklet);
     SetDlgItemTextW(hDlg, slot.iEdit, szField);
     PreviewIcon(hDlg, slot.iPicture, szField, slot.iSize);
 }
@@ -119,7 +117,7 @@ void ShowIconFields(HWND hDlg, const _ICON_FIELDS& fields) {
 }
 
 void StoreIconFields(HWND hDlg, const _ICON_FIELDS& fields) {
-    for (const ICON_SLOT& slot : kIconSlots) GetDlgItemTextW(hDlg, slot.iEdit, fields.*slot.pField, 270);
+    for (const ICON_SLOT& slot : kIconSlots) GetDlgItemTextW(hDlg, slot.iEdit, fields.*slot.pField, PATH_BUFFER);
 }
 
 void ReleaseIconPreviews(HWND hDlg) {

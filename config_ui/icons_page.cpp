@@ -19,7 +19,7 @@ constexpr int kElementSize = 35;
 // order SkinElementFileName numbers them.
 struct FRAME_IMAGE {
     LPCWSTR szName;
-    WCHAR (_DOCKLET_STATE::*szPath)[270];
+    WCHAR (_DOCKLET_STATE::*szPath)[PATH_BUFFER];
 };
 const FRAME_IMAGE kFrameImages[8] = {
     {u"Left-top corner", &_DOCKLET_STATE::szLeftTopCorner},
@@ -64,14 +64,14 @@ void FillSkinFolders(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
     char szRelative[DOCK_FOLDER_BUFFER + 1] = {};
     DockletGetRelativeFolder(lpDocklet->hwndDocklet, szRelative);
     szRelative[DOCK_FOLDER_BUFFER] = 0;
-    WCHAR szFolder[270];
+    WCHAR szFolder[PATH_BUFFER];
     // A cut folder name would list some other folder.
-    if (StringCchPrintfW(szFolder, 270, u"%S%s/", szRelative, lpDocklet->szImagesFolder) != S_OK) return;
+    if (StringCchPrintfW(szFolder, PATH_BUFFER, u"%S%s/", szRelative, lpDocklet->szImagesFolder) != S_OK) return;
     // The same "./" rule the image paths follow. No default file name can
     // equal a folder ending in "/", so only the rule applies; a result too
     // long for the field leaves "./" in front, and the search would then
     // start from the working folder instead.
-    ResolveImagePath(szFolder, 270, u"", u"", lpDocklet->hwndDocklet);
+    ResolveImagePath(szFolder, PATH_BUFFER, u"", u"", lpDocklet->hwndDocklet);
     if (szFolder[0] == u'.' && szFolder[1] == u'/') return;
 
     WCHAR szPattern[275];
@@ -118,7 +118,7 @@ void ChooseSkinFolder(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
     const LRESULT iSel = SendDlgItemMessageW(hwnd, kSkinFolders, CB_GETCURSEL, 0, 0);
     if (iSel == CB_ERR) return;
     const LRESULT iLength = SendDlgItemMessageW(hwnd, kSkinFolders, CB_GETLBTEXTLEN, static_cast<WPARAM>(iSel), 0);
-    if (iLength == CB_ERR || iLength >= 270) return;
+    if (iLength == CB_ERR || iLength >= PATH_BUFFER) return;
     SendDlgItemMessageW(hwnd, kSkinFolders, CB_GETLBTEXT, static_cast<WPARAM>(iSel),
                         reinterpret_cast<LPARAM>(lpDocklet->szSkinFolder));
     ResetSkinPaths(lpDocklet);

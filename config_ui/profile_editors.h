@@ -15,7 +15,7 @@ constexpr int PROFILE_ACCEPTED = 4;
 struct _PROFILE_ACTION {
     HWND hwndDocklet;
     int iAction;
-    WCHAR szImagesFolder[270];
+    WCHAR szImagesFolder[PATH_BUFFER];
     _PROFILE_DATA* lpProfile;
 };
 
@@ -36,7 +36,7 @@ void ReleasePreview(HWND hDlg, int iControl);
 // profile editors), laid out alike in all three dialogs: for each, a picture
 // previewing it, a hidden edit holding its path, Browse and Reset.
 struct _ICON_FIELDS {
-    WCHAR* szBackgroundImage;  // 270 characters each
+    WCHAR* szBackgroundImage;  // PATH_BUFFER characters each
     WCHAR* szIconMenu;
 };
 inline _ICON_FIELDS IconFieldsOf(_DOCKLET_STATE* lpDocklet) {

@@ -45,7 +45,7 @@ _PROFILE_ACTION ActionFor(_DOCKLET_STATE* lpDocklet, int iAction, _PROFILE_DATA*
     _PROFILE_ACTION action{};
     action.hwndDocklet = lpDocklet->hwndDocklet;
     action.iAction = iAction;
-    lstrcpynW(action.szImagesFolder, lpDocklet->szImagesFolder, 270);
+    lstrcpynW(action.szImagesFolder, lpDocklet->szImagesFolder, PATH_BUFFER);
     action.lpProfile = lpProfile;
     return action;
 }
@@ -56,11 +56,11 @@ _PROFILE_DATA* NewProfile(_DOCKLET_STATE* lpDocklet, int iType) {
     lpProfile->hInstance = lpDocklet->hInstance;
     StringCchCopyW(lpProfile->szProfileTitle, 500,
                    iType == PROFILE_TYPE_RSS ? u"New RSS Feed Profile" : u"New GoComics Profile");
-    StringCchCopyW(lpProfile->szBackgroundImage, 270, DEFAULT_BACKGROUND_IMAGE);
-    ResolveImagePath(lpProfile->szBackgroundImage, 270, DEFAULT_BACKGROUND_IMAGE, lpDocklet->szImagesFolder,
+    StringCchCopyW(lpProfile->szBackgroundImage, PATH_BUFFER, DEFAULT_BACKGROUND_IMAGE);
+    ResolveImagePath(lpProfile->szBackgroundImage, PATH_BUFFER, DEFAULT_BACKGROUND_IMAGE, lpDocklet->szImagesFolder,
                      lpDocklet->hwndDocklet);
-    StringCchCopyW(lpProfile->szIconMenu, 270, DEFAULT_ICON_MENU);
-    ResolveImagePath(lpProfile->szIconMenu, 270, DEFAULT_ICON_MENU, lpDocklet->szImagesFolder,
+    StringCchCopyW(lpProfile->szIconMenu, PATH_BUFFER, DEFAULT_ICON_MENU);
+    ResolveImagePath(lpProfile->szIconMenu, PATH_BUFFER, DEFAULT_ICON_MENU, lpDocklet->szImagesFolder,
                      lpDocklet->hwndDocklet);
     if (iType == PROFILE_TYPE_RSS) {
         auto* lpRss = new _RSS_PROFILE_DATA{};
@@ -90,8 +90,8 @@ _PROFILE_DATA* ScratchCopy(const _PROFILE_DATA* lpFrom) {
     lpScratch->iProfileType = lpFrom->iProfileType;
     lpScratch->hInstance = lpFrom->hInstance;
     lstrcpynW(lpScratch->szProfileTitle, lpFrom->szProfileTitle, 500);
-    lstrcpynW(lpScratch->szBackgroundImage, lpFrom->szBackgroundImage, 270);
-    lstrcpynW(lpScratch->szIconMenu, lpFrom->szIconMenu, 270);
+    lstrcpynW(lpScratch->szBackgroundImage, lpFrom->szBackgroundImage, PATH_BUFFER);
+    lstrcpynW(lpScratch->szIconMenu, lpFrom->szIconMenu, PATH_BUFFER);
     if (lpFrom->iProfileType == PROFILE_TYPE_RSS)
         lpScratch->lpProfileData = new _RSS_PROFILE_DATA(*static_cast<const _RSS_PROFILE_DATA*>(lpFrom->lpProfileData));
     else
@@ -108,8 +108,8 @@ void CopyBack(_PROFILE_DATA* lpTo, const _PROFILE_DATA* lpFrom) {
     else
         *static_cast<_GOCOMICS_PROFILE_DATA*>(lpTo->lpProfileData) =
             *static_cast<const _GOCOMICS_PROFILE_DATA*>(lpFrom->lpProfileData);
-    lstrcpynW(lpTo->szBackgroundImage, lpFrom->szBackgroundImage, 270);
-    lstrcpynW(lpTo->szIconMenu, lpFrom->szIconMenu, 270);
+    lstrcpynW(lpTo->szBackgroundImage, lpFrom->szBackgroundImage, PATH_BUFFER);
+    lstrcpynW(lpTo->szIconMenu, lpFrom->szIconMenu, PATH_BUFFER);
 }
 
 void AddProfile(HWND hwndPage, _DOCKLET_STATE* lpDocklet, int iType) {

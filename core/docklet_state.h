@@ -50,19 +50,19 @@ struct _DOCKLET_STATE {
     int iCurrentProfile;
     _TEXT_STYLE dockletStyle;
     _TEXT_STYLE stripStyle;
-    WCHAR szImagesFolder[270];
-    WCHAR szSkinFolder[270];
-    WCHAR szBackgroundImage[270];
-    WCHAR szIconMenu[270];
-    WCHAR szLeftTopCorner[270];
-    WCHAR szRightTopCorner[270];
-    WCHAR szLeftBottomCorner[270];
-    WCHAR szRightBottomCorner[270];
-    WCHAR szBottomBorder[270];
-    WCHAR szTopBorder[270];
-    WCHAR szLeftBorder[270];
-    WCHAR szRightBorder[270];
-    WCHAR szNotFound[270];
+    WCHAR szImagesFolder[PATH_BUFFER];
+    WCHAR szSkinFolder[PATH_BUFFER];
+    WCHAR szBackgroundImage[PATH_BUFFER];
+    WCHAR szIconMenu[PATH_BUFFER];
+    WCHAR szLeftTopCorner[PATH_BUFFER];
+    WCHAR szRightTopCorner[PATH_BUFFER];
+    WCHAR szLeftBottomCorner[PATH_BUFFER];
+    WCHAR szRightBottomCorner[PATH_BUFFER];
+    WCHAR szBottomBorder[PATH_BUFFER];
+    WCHAR szTopBorder[PATH_BUFFER];
+    WCHAR szLeftBorder[PATH_BUFFER];
+    WCHAR szRightBorder[PATH_BUFFER];
+    WCHAR szNotFound[PATH_BUFFER];
     BOOL bAbsoluteDimensions;
     HBITMAP hbmpIconMenu;
     GpBitmap* pStripImage;
@@ -160,5 +160,8 @@ void FreeStrips(_DOCKLET_STATE* lpData);
 // Appends a strip record under the lock; the list then owns it. When the
 // list cannot grow the record is deleted and false returned.
 bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);
+// Copies the current strip, read under the lock (the update worker may be
+// refilling the list on another thread); false when no strip is current.
+bool CopyCurrentStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);
 
 }  // namespace zandelle

@@ -82,6 +82,14 @@ bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
     }
 }
 
+bool CopyCurrentStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    const int i = lpData->iCurrentStrip;
+    if (i < 0 || i >= static_cast<int>(lpData->strips.Count()) || lpData->strips.Item(i) == nullptr) return false;
+    *lpStrip = *lpData->strips.Item(static_cast<unsigned>(i));
+    return true;
+}
+
 void StopInstanceThreads(_DOCKLET_STATE* lpData) {
     lpData->bStopRequested = true;
     CancelTransfers(&lpData->bStopRequested);

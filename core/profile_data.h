@@ -5,6 +5,17 @@
 
 namespace zandelle {
 
+// What a file or folder name field holds, terminator included: every image
+// path and folder of the settings and the profiles.
+constexpr int PATH_BUFFER = 270;
+// The same path as narrow (UTF-8) text for the dock and the layer: up to
+// three bytes a character, so a full field always fits whole.
+constexpr int NARROW_PATH_BUFFER = PATH_BUFFER * 3;
+struct NARROW_PATH {
+    char sz[NARROW_PATH_BUFFER];
+};
+NARROW_PATH NarrowPath(LPCWSTR szPath);
+
 constexpr int PROFILE_TYPE_RSS = 1;
 constexpr int PROFILE_TYPE_GOCOMICS = 2;
 
@@ -38,8 +49,8 @@ struct _PROFILE_DATA {
     HINSTANCE hInstance;  // set when the Profiles page creates the profile; nothing depends on it
     int iProfileType;     // PROFILE_TYPE_RSS or PROFILE_TYPE_GOCOMICS
     WCHAR szProfileTitle[500];
-    WCHAR szBackgroundImage[270];
-    WCHAR szIconMenu[270];
+    WCHAR szBackgroundImage[PATH_BUFFER];
+    WCHAR szIconMenu[PATH_BUFFER];
     void* lpProfileData;  // _RSS_PROFILE_DATA or _GOCOMICS_PROFILE_DATA, by type; owned
 };
 

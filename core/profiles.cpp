@@ -124,9 +124,9 @@ _PROFILE_DATA* ReadProfile(int i, LPCWSTR szGroup, LPCWSTR szFile) {
         throw;
     }
     KeyName(szKey, i, u"szBackgroundImage");
-    ReadTextSetting(szGroup, szKey, DEFAULT_BACKGROUND_IMAGE, 260, lpProfile->szBackgroundImage, 270, szFile);
+    ReadTextSetting(szGroup, szKey, DEFAULT_BACKGROUND_IMAGE, 260, lpProfile->szBackgroundImage, PATH_BUFFER, szFile);
     KeyName(szKey, i, u"IconMenu");
-    ReadTextSetting(szGroup, szKey, DEFAULT_ICON_MENU, 260, lpProfile->szIconMenu, 270, szFile);
+    ReadTextSetting(szGroup, szKey, DEFAULT_ICON_MENU, 260, lpProfile->szIconMenu, PATH_BUFFER, szFile);
     return lpProfile;
 }
 
@@ -152,8 +152,8 @@ _PROFILE_DATA* CreateDefaultProfile() {
     lpRss->iLinkTagNum = 1;
     lpRss->iDescriptionTagNum = 1;
     lpProfile->lpProfileData = lpRss;
-    lstrcpynW(lpProfile->szBackgroundImage, DEFAULT_BACKGROUND_IMAGE, 270);
-    lstrcpynW(lpProfile->szIconMenu, DEFAULT_ICON_MENU, 270);
+    lstrcpynW(lpProfile->szBackgroundImage, DEFAULT_BACKGROUND_IMAGE, PATH_BUFFER);
+    lstrcpynW(lpProfile->szIconMenu, DEFAULT_ICON_MENU, PATH_BUFFER);
     return lpProfile;
 }
 
@@ -244,10 +244,10 @@ BOOL ChooseBackupFile(_DOCKLET_STATE* lpData, HWND hwndOwner, LPCWSTR szDefaultF
 BOOL BackUpProfiles(_DOCKLET_STATE* lpData, HWND hwndOwner, LPCWSTR szDefaultFileName) {
     WCHAR szFile[261];
     if (!ChooseBackupFile(lpData, hwndOwner, szDefaultFileName, szFile)) return FALSE;
-    char szNarrowFile[261], szGroup[64];
-    StringCchPrintfA(szNarrowFile, 261, "%S", szFile);
+    const NARROW_PATH file = NarrowPath(szFile);
+    char szGroup[64];
     StringCchPrintfA(szGroup, 64, "%S", BACKUP_GROUP);
-    SaveSettings(lpData, szNarrowFile, szGroup);
+    SaveSettings(lpData, file.sz, szGroup);
     return TRUE;
 }
 
@@ -265,10 +265,10 @@ void ReloadSettingsFromBackup(_DOCKLET_STATE* lpData, LPCWSTR szFile) {
     lpData->iCurrentStrip = -1;
     lpData->iCurrentProfile = -1;
 
-    char szNarrowFile[261], szGroup[64];
-    StringCchPrintfA(szNarrowFile, 261, "%S", szFile);
+    const NARROW_PATH file = NarrowPath(szFile);
+    char szGroup[64];
     StringCchPrintfA(szGroup, 64, "%S", BACKUP_GROUP);
-    LoadSettings(lpData, szNarrowFile, szGroup);
+    LoadSettings(lpData, file.sz, szGroup);
     if (lpData->pRetiredProfiles != nullptr) {
         // The settings sheet's working copy: the live instance takes the
         // file's settings over after OK. Until then nothing may reach the
@@ -292,22 +292,25 @@ BOOL RestoreProfiles(_DOCKLET_STATE* lpData, HWND hwndOwner, LPCWSTR szDefaultFi
     return TRUE;
 }
 
+NARROW_PATH NarrowPath(LPCWSTR szPath) {
+    NARROW_PATH narrow;
+    StringCchPrintfA(narrow.sz, NARROW_PATH_BUFFER, "%S", szPath);
+    return narrow;
+}
+
 _PROFILE_DATA* CurrentProfile(_DOCKLET_STATE* lpData) {
     const int i = lpData->iCurrentProfile;
     if (i < 0 || i >= static_cast<int>(lpData->profiles.Count())) return nullptr;
     return lpData->profiles.Item(static_cast<unsigned>(i));
 }
 
-void ResolveIconPaths(_DOCKLET_STATE* lpData, WCHAR (&szBackgroundImage)[270], WCHAR (&szIconMenu)[270]) {
-    ResolveImagePath(szBackgroundImage, 270, DEFAULT_BACKGROUND_IMAGE, lpData->szImagesFolder, lpData->hwndDocklet);
-    ResolveImagePath(szIconMenu, 270, DEFAULT_ICON_MENU, lpData->szImagesFolder, lpData->hwndDocklet);
+void ResolveIconPaths(_DOCKLET_STATE* lpData, WCHAR (&szBackgroundImage)[PATH_BUFFER], WCHAR (&szIconMenu)[PATH_BUFFER]) {
+    ResolveImagePath(szBackgroundImage, PATH_BUFFER, DEFAULT_BACKGROUND_IMAGE, lpData->szImagesFolder, lpData->hwndDocklet);
+    ResolveImagePath(szIconMenu, PATH_BUFFER, DEFAULT_ICON_MENU, lpData->szImagesFolder, lpData->hwndDocklet);
 }
 
 void SetDockIconImage(_DOCKLET_STATE* lpData, LPCWSTR szBackgroundImage) {
-    // The dock takes narrow text: UTF-8 here, three bytes a character at most.
-    char szIcon[270 * 3];
-    StringCchPrintfA(szIcon, sizeof szIcon, "%S", szBackgroundImage);
-    DockletSetImageFile(lpData->hwndDocklet, szIcon);
+    DockletSetImageFile(lpData->hwndDocklet, NarrowPath(szBackgroundImage).sz);
 }
 
 void RemakeMenuBitmap(_DOCKLET_STATE* lpData, LPCWSTR szIconMenu) {

@@ -42,7 +42,7 @@ _PROFILE_DATA* CurrentProfile(_DOCKLET_STATE* lpData);
 
 // Makes a pair of icon paths whole in place (ResolveImagePath against the
 // images folder; the default file names for empty ones).
-void ResolveIconPaths(_DOCKLET_STATE* lpData, WCHAR (&szBackgroundImage)[270], WCHAR (&szIconMenu)[270]);
+void ResolveIconPaths(_DOCKLET_STATE* lpData, WCHAR (&szBackgroundImage)[PATH_BUFFER], WCHAR (&szIconMenu)[PATH_BUFFER]);
 // The dock icon shows this background image.
 void SetDockIconImage(_DOCKLET_STATE* lpData, LPCWSTR szBackgroundImage);
 // The context menu's strip icon is made anew from this file (the old bitmap

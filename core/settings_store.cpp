@@ -207,8 +207,8 @@ void ResolveImagePath(WCHAR* szField, int iCapacity, LPCWSTR szDefault, LPCWSTR 
     // Compositions are limited to 269 characters; one that does not fit is
     // refused (the field keeps its value) rather than cut into a path naming
     // some other file.
-    const int iLimit = std::min(iCapacity, 270);
-    WCHAR szPath[270];
+    const int iLimit = std::min(iCapacity, PATH_BUFFER);
+    WCHAR szPath[PATH_BUFFER];
     lstrcpynW(szPath, szField, iLimit);
     if (lstrcmpiW(szField, szDefault) == 0 &&
         StringCchPrintfW(szPath, iLimit, u"%S%s/%s", szRelative, szFolder, szField) != S_OK)
@@ -216,8 +216,8 @@ void ResolveImagePath(WCHAR* szField, int iCapacity, LPCWSTR szDefault, LPCWSTR 
     // Only "./" means "relative to the dock's folder"; any other name that
     // happens to begin with a dot is a name like any other.
     if (szPath[0] == u'.' && szPath[1] == u'/') {
-        WCHAR szRest[270];
-        lstrcpynW(szRest, szPath + 2, 270);
+        WCHAR szRest[PATH_BUFFER];
+        lstrcpynW(szRest, szPath + 2, PATH_BUFFER);
         if (StringCchPrintfW(szPath, iLimit, u"%s%s", szHostFolder, szRest) != S_OK) return;
     }
     lstrcpynW(szField, szPath, iCapacity);

@@ -12,20 +12,18 @@ std::u16string DisplayText(_DOCKLET_STATE* lpData, int iMask) {
     if (lpData->bRetrievingStrip) return TEXT_RETRIEVING_STRIP;
     if (iMask & DISPLAY_DOCKLET_TITLE) return std::u16string(WideView(lpData->szTitle));
 
-    // The update worker refills the strips while this may run on another
-    // thread: read them, and the profiles with them, under the lock.
-    std::lock_guard<std::mutex> lock(lpData->stripsLock);
     if (iMask & DISPLAY_PROFILE_TITLE) {
+        // This may run on the update worker's thread while the user
+        // interface changes the current profile: read it under the lock.
+        std::lock_guard<std::mutex> lock(lpData->stripsLock);
         if (const _PROFILE_DATA* lpProfile = CurrentProfile(lpData))
             return std::u16string(WideView(lpProfile->szProfileTitle));
         return std::u16string(WideView(lpData->szTitle));
     }
-    const int s = lpData->iCurrentStrip;
-    if (lpData->strips.Count() == 0 || s < 0 || s >= static_cast<int>(lpData->strips.Count()))
-        return TEXT_STRIPS_NOT_AVAILABLE;
-    const _COMIC_DATA* lpStrip = lpData->strips.Item(static_cast<unsigned>(s));
-    if (iMask & DISPLAY_STRIP_TITLE) return std::u16string(WideView(lpStrip->szComicTitle));
-    if (iMask & DISPLAY_STRIP_LINK) return std::u16string(WideView(lpStrip->szComicLink));
+    _COMIC_DATA strip;
+    if (!CopyCurrentStrip(lpData, &strip)) return TEXT_STRIPS_NOT_AVAILABLE;
+    if (iMask & DISPLAY_STRIP_TITLE) return std::u16string(WideView(strip.szComicTitle));
+    if (iMask & DISPLAY_STRIP_LINK) return std::u16string(WideView(strip.szComicLink));
     return u"";
 }
 
@@ -58,9 +56,7 @@ void RefreshDockletDisplay(_DOCKLET_STATE* lpData) {
 }
 
 HBITMAP LoadMenuIconBitmap(LPCWSTR szPath) {
-    char szNarrow[270];
-    StringCchPrintfA(szNarrow, 270, "%S", szPath);
-    GpImage* pLoaded = DockletLoadGDIPlusImage(szNarrow);
+    GpImage* pLoaded = DockletLoadGDIPlusImage(NarrowPath(szPath).sz);
     if (pLoaded == nullptr) return nullptr;
 
     const ARGB menuColor = ColorRefToArgb(GetSysColor(COLOR_MENU), 255);

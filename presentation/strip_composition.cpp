@@ -13,7 +13,7 @@ namespace {
 
 struct SKIN_ELEMENT {
     LPCWSTR szFileName;
-    WCHAR (_DOCKLET_STATE::*szPath)[270];
+    WCHAR (_DOCKLET_STATE::*szPath)[PATH_BUFFER];
     GpBitmap* _DOCKLET_STATE::*pImage;
 };
 
@@ -29,15 +29,15 @@ const SKIN_ELEMENT kElements[8] = {
     {u"rborder.png", &_DOCKLET_STATE::szRightBorder, &_DOCKLET_STATE::pRightBorder},
 };
 
-void SkinFolderName(_DOCKLET_STATE* lpData, WCHAR (&szFolder)[270]) {
-    StringCchPrintfW(szFolder, 270, u"%s/%s", lpData->szImagesFolder, lpData->szSkinFolder);
+void SkinFolderName(_DOCKLET_STATE* lpData, WCHAR (&szFolder)[PATH_BUFFER]) {
+    StringCchPrintfW(szFolder, PATH_BUFFER, u"%s/%s", lpData->szImagesFolder, lpData->szSkinFolder);
 }
 
 // Resolves the path, and loads a private 32-bit copy of the file when it is
 // there; otherwise reports the path. Returns whether it loaded.
-bool LoadElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[270], LPCWSTR szDefault, LPCWSTR szFolder,
+bool LoadElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[PATH_BUFFER], LPCWSTR szDefault, LPCWSTR szFolder,
                  GpBitmap** ppImage) {
-    ResolveImagePath(szPath, 270, szDefault, szFolder, lpData->hwndDocklet);
+    ResolveImagePath(szPath, PATH_BUFFER, szDefault, szFolder, lpData->hwndDocklet);
     WIN32_FIND_DATAW found;
     HANDLE hFind = FindFirstFileExW(szPath, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
     if (hFind == INVALID_HANDLE_VALUE) {
@@ -118,12 +118,12 @@ LPCWSTR SkinElementFileName(int iIndex) { return iIndex >= 0 && iIndex < 8 ? kEl
 
 void ResetSkinPaths(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return;
-    WCHAR szFolder[270];
+    WCHAR szFolder[PATH_BUFFER];
     SkinFolderName(lpData, szFolder);
     for (int i : {1, 0, 3, 2, 4, 5, 6, 7}) {
-        WCHAR(&szPath)[270] = lpData->*kElements[i].szPath;
-        lstrcpynW(szPath, kElements[i].szFileName, 270);
-        ResolveImagePath(szPath, 270, kElements[i].szFileName, szFolder, lpData->hwndDocklet);
+        WCHAR(&szPath)[PATH_BUFFER] = lpData->*kElements[i].szPath;
+        lstrcpynW(szPath, kElements[i].szFileName, PATH_BUFFER);
+        ResolveImagePath(szPath, PATH_BUFFER, kElements[i].szFileName, szFolder, lpData->hwndDocklet);
     }
 }
 
@@ -145,7 +145,7 @@ int LoadSkin(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return 0;
     FreeInstanceImages(lpData);
     int result = 1;
-    WCHAR szFolder[270];
+    WCHAR szFolder[PATH_BUFFER];
     SkinFolderName(lpData, szFolder);
     for (const SKIN_ELEMENT& e : kElements)
         if (!LoadElement(lpData, lpData->*e.szPath, e.szFileName, szFolder, &(lpData->*e.pImage))) result = 0;

@@ -198,14 +198,9 @@ LRESULT StripWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: {
         g_drag.bDragging = false;
         if (g_drag.bMoved || lpData == nullptr) return 0;
-        std::u16string link;
-        {
-            std::lock_guard<std::mutex> lock(lpData->stripsLock);
-            const int i = lpData->iCurrentStrip;
-            if (i >= 0 && i < static_cast<int>(lpData->strips.Count()))
-                link = WideView(lpData->strips.Item(static_cast<unsigned>(i))->szComicLink);
-        }
-        if (!link.empty()) ShellExecuteW(hwnd, nullptr, link.c_str(), nullptr, nullptr, SW_SHOW);
+        _COMIC_DATA strip;
+        if (CopyCurrentStrip(lpData, &strip) && strip.szComicLink[0] != 0)
+            ShellExecuteW(hwnd, nullptr, strip.szComicLink, nullptr, nullptr, SW_SHOW);
         return 0;
     }
     case WM_CLOSE:
@@ -284,16 +279,11 @@ BOOL ToggleStripWindow(_DOCKLET_STATE* lpData) {
         SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
         return TRUE;
     }
-    std::u16string title;
-    {
-        std::lock_guard<std::mutex> lock(lpData->stripsLock);
-        const int i = lpData->iCurrentStrip;
-        if (lpData->strips.Count() == 0 || i < 0 || i >= static_cast<int>(lpData->strips.Count())) return FALSE;
-        title = WideView(lpData->strips.Item(static_cast<unsigned>(i))->szComicTitle);
-    }
+    _COMIC_DATA strip;
+    if (!CopyCurrentStrip(lpData, &strip)) return FALSE;
     WCHAR szClassName[MAX_CLASS_NAME];
     BuildStripClassName(szClassName, lpData->hwndDocklet);
-    OpenStripWindow(lpData, lpData->hInstance, szClassName, title.c_str());
+    OpenStripWindow(lpData, lpData->hInstance, szClassName, strip.szComicTitle);
     return TRUE;
 }
 

@@ -108,17 +108,11 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
 void LoadStripImage(_DOCKLET_STATE* lpData) {
     if (lpData->pStripImage != nullptr) return;
     // The record may be freed by an update meanwhile: work on a copy.
-    std::u16string url, name;
-    {
-        std::lock_guard<std::mutex> lock(lpData->stripsLock);
-        const int i = lpData->iCurrentStrip;
-        if (lpData->strips.Count() == 0 || i < 0 || i >= static_cast<int>(lpData->strips.Count())) return;
-        url = WideView(lpData->strips.Item(static_cast<unsigned>(i))->szImageURL);
-        name = WideView(lpData->strips.Item(static_cast<unsigned>(i))->szImageFileName);
-    }
+    _COMIC_DATA strip;
+    if (!CopyCurrentStrip(lpData, &strip)) return;
 
     std::u16string path;
-    const int result = DownloadImage(lpData, url.c_str(), name.c_str(), &path);
+    const int result = DownloadImage(lpData, strip.szImageURL, strip.szImageFileName, &path);
     if (result == 1 && !path.empty()) {
         GpBitmap* pDecoded = nullptr;
         // A file that does not decode (an error page) counts as no picture.

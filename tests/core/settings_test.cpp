@@ -344,8 +344,8 @@ TEST_F(Settings, ImagePathsResolve) {
 
 TEST_F(Settings, ResolvedPathsAreWhatASaveWrites) {
     _DOCKLET_STATE* s = New();
-    ResolveImagePath(s->szBackgroundImage, 270, u"background.png", s->szImagesFolder, s->hwndDocklet);
-    ResolveImagePath(s->szIconMenu, 270, u"menu.png", s->szImagesFolder, s->hwndDocklet);
+    ResolveImagePath(s->szBackgroundImage, PATH_BUFFER, u"background.png", s->szImagesFolder, s->hwndDocklet);
+    ResolveImagePath(s->szIconMenu, PATH_BUFFER, u"menu.png", s->szImagesFolder, s->hwndDocklet);
     fs::path out = dir_ / "out.ini";
     OnSave(s, out.string().c_str(), "G", FALSE);
     auto lines = GroupLines(out, "G");
@@ -436,4 +436,27 @@ TEST_F(Settings, RestoreStopsTheInstanceThreadsFirst) {
     EXPECT_TRUE(PumpingWait([&] { return !AnyThreadRunning(s); }, 10000));
     EXPECT_EQ(s->strips.Count(), 2u);
     EXPECT_EQ(s->iCurrentStrip, 0);
+}
+
+// The longest icon path a load keeps (the keys are read with a limit of 260,
+// so 259 characters), of characters that take two bytes each in UTF-8, goes
+// into the file and back, and its narrow form for the dock is whole: it has
+// room for three bytes a character, not one.
+TEST_F(Settings, AFullNonAsciiPathSurvivesASaveAndALoadAndReachesTheDockWhole) {
+    _DOCKLET_STATE* s = New();
+    ASSERT_GT(s->profiles.Count(), 0u);
+    constexpr std::size_t kLongest = 259;
+    const std::u16string path = u"/" + std::u16string(kLongest - 1, u'\u00E9');
+    lstrcpynW(s->profiles.Item(0)->szBackgroundImage, path.c_str(), PATH_BUFFER);
+    ASSERT_EQ(std::u16string(s->profiles.Item(0)->szBackgroundImage), path);
+    const fs::path out = dir_ / "long.ini";
+    OnSave(s, out.string().c_str(), "G", FALSE);
+
+    _DOCKLET_STATE* t = Load(out, "G");
+    ASSERT_GT(t->profiles.Count(), 0u);
+    EXPECT_EQ(std::u16string(t->profiles.Item(0)->szBackgroundImage), path);
+    // What every call to the dock with a path is given.
+    const std::string narrow = Utf16ToUtf8(path);
+    ASSERT_EQ(narrow.size(), 1 + 2 * (kLongest - 1));
+    EXPECT_EQ(std::string(NarrowPath(t->profiles.Item(0)->szBackgroundImage).sz), narrow);
 }
