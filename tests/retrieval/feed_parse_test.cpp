@@ -30,38 +30,12 @@ std::string Fixture(const std::string& name) {
     return text.str();
 }
 
-struct Outcome {
-    bool failed;
-    std::vector<std::string> messages;
-    std::vector<Strip> strips;
-};
-
 // The instance holds no profile: the parse reads only the one it is handed.
-class FeedParse : public ::testing::Test {
+class FeedParse : public FeedFixture {
 protected:
-    void SetUp() override {
-        lpProfile_ = CreateDefaultProfile();
-        rss_ = static_cast<_RSS_PROFILE_DATA*>(lpProfile_->lpProfileData);
-    }
-    void TearDown() override { DeleteProfile(lpProfile_); }
     Outcome Parse(const std::string& utf8) {
-        messages_.clear();
-        Outcome out;
-        out.failed = ParseFeedStrips(lpData_, rss_, Utf8ToUtf16(utf8)) != FALSE;
-        out.messages = messages_;
-        out.strips = TakeStrips(lpData_);
-        return out;
+        return Run([&] { return ParseFeedStrips(lpData_, rss_, Utf8ToUtf16(utf8)); });
     }
-
-    testsupport::TestInstance lpData_;
-    // Every message the retrieval shows, answered as a person would.
-    testsupport::ScopedMessageBoxResponder messageBoxes_{[this](std::u16string_view, std::u16string_view text, UINT) {
-        messages_.push_back(Utf16ToUtf8(text));
-        return IDOK;
-    }};
-    _PROFILE_DATA* lpProfile_ = nullptr;
-    _RSS_PROFILE_DATA* rss_ = nullptr;
-    std::vector<std::string> messages_;
 };
 
 void SetElement(WCHAR (&field)[101], const char16_t* value) { lstrcpynW(field, value, 101); }

@@ -23,43 +23,19 @@ using testsupport::Reply;
 
 namespace {
 
-struct Outcome {
-    bool failed;
-    std::vector<std::string> messages;
-    std::vector<Strip> strips;
-};
-
-class FeedRetrieval : public ::testing::Test {
+class FeedRetrieval : public FeedFixture {
 public:  // for the table rows' lambdas too
     void SetUp() override {
-        lpProfile_ = CreateDefaultProfile();
-        rss_ = static_cast<_RSS_PROFILE_DATA*>(lpProfile_->lpProfileData);
+        FeedFixture::SetUp();
         SetFeedUrl(server_.Url("/feed"));
     }
-    void TearDown() override { DeleteProfile(lpProfile_); }
     void SetFeedUrl(const std::string& url) { lstrcpynW(rss_->szRssFeed, Utf8ToUtf16(url).c_str(), 2049); }
     void Serve(const std::string& body, const std::string& contentType, int status = 200) {
         server_.On("/feed", Reply().Status(status).Header("Content-Type", contentType).Body(body));
     }
-    Outcome Retrieve() {
-        messages_.clear();
-        Outcome out;
-        out.failed = RetrieveFeedStrips(lpData_, lpProfile_) != FALSE;
-        out.messages = messages_;
-        out.strips = TakeStrips(lpData_);
-        return out;
-    }
+    Outcome Retrieve() { return Run([&] { return RetrieveFeedStrips(lpData_, lpProfile_); }); }
 
     HttpTestServer server_;
-    testsupport::TestInstance lpData_;
-    // Every message the retrieval shows, answered as a person would.
-    testsupport::ScopedMessageBoxResponder messageBoxes_{[this](std::u16string_view, std::u16string_view text, UINT) {
-        messages_.push_back(Utf16ToUtf8(text));
-        return IDOK;
-    }};
-    _PROFILE_DATA* lpProfile_ = nullptr;
-    _RSS_PROFILE_DATA* rss_ = nullptr;
-    std::vector<std::string> messages_;
 };
 
 std::string Utf16LeWithMark(const std::u16string& text) {
