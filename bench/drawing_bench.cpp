@@ -3,7 +3,6 @@
 // interpolation.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include <cstdlib>
 
@@ -74,12 +73,3 @@ void BM_FadeStepScale(benchmark::State& state) {
 BENCHMARK(BM_FadeStepScale)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

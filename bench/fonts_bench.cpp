@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QStringList>
 
 #include <cstdlib>
 
@@ -56,12 +56,3 @@ void BM_ScalableFamilies(benchmark::State& state) {
 BENCHMARK(BM_ScalableFamilies)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
