@@ -58,6 +58,15 @@ bool EncodeCp1252(std::u16string_view s, std::string& out) {
     return true;
 }
 
+bool HasNonAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// The end-of-file mark of DOS text files.
+constexpr char16_t kCtrlZ = 0x1A;
+
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -178,6 +187,10 @@ struct ParsedLine {
 ParsedLine ParseLine(const LineView& line) {
     ParsedLine p;
     std::size_t b = 0, e = line.ContentUnits();
+    // A NUL ends the text as it ends a C string; the bytes after it stay in
+    // the file but are no part of any name or value.
+    for (std::size_t i = 0; i < e; ++i)
+        if (line.At(i) == 0) e = i;
     while (b < e && IsBlank(line.At(b))) ++b;
     while (e > b && IsBlank(line.At(e - 1))) --e;
     auto trim = [&](std::size_t& from, std::size_t& to) {
@@ -232,9 +245,13 @@ public:
     // The deletions return false when there was nothing to delete.
     bool DeleteKey(std::u16string_view section, std::u16string_view key);
     bool DeleteSection(std::u16string_view section);
-    std::string Serialize() const;
+    // The bytes for the disk, after settling the encoding (see ini.h): a
+    // file without a BOM leaves here as bytes we read back in the encoding
+    // Windows reads them in.
+    std::string BytesToWrite();
 
 private:
+    std::string Serialize() const;
     std::size_t Width() const { return encoding_ == Encoding::Utf16Le ? 2 : 1; }
     LineView View(const std::string& line) const { return LineView{line, Width()}; }
     std::u16string DecodeRange(const std::string& line, std::size_t from, std::size_t to) const {
@@ -243,15 +260,17 @@ private:
     void MakeEncodable(std::u16string_view text);
     std::string EncodeText(std::u16string_view text) const;
     void ConvertToUtf8();
+    void ConvertToCp1252OrMarkUtf8();
     void IndexKeys(Section& s) const;
     void IndexSections();
     void EndLastLine();
     Section* FindSection(std::u16string_view section);
 
-    Encoding encoding_ = Encoding::Utf8;
+    Encoding encoding_ = Encoding::Cp1252;
     std::string bom_;
-    std::string tail_;  // an odd last byte of a UTF-16 file, kept as it was
-    std::u16string eol_ = u"\n";
+    std::string eofMark_;  // the Ctrl-Z bytes that ended the file, kept after its last line
+    std::string tail_;     // an odd last byte of a UTF-16 file, kept as it was
+    std::u16string eol_ = u"\r\n";
     std::vector<Section> sections_;  // [0] holds the lines before the first header
     std::unordered_map<std::u16string, std::size_t> index_;
 };
@@ -265,7 +284,10 @@ std::unique_ptr<IniFile> IniFile::Parse(std::string_view bytes) {
         file->encoding_ = Encoding::Utf8;
         file->bom_ = bytes.substr(0, 3);
     } else {
-        file->encoding_ = IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Cp1252;
+        // Only text of ours from before we wrote Windows-1252 is valid UTF-8
+        // beyond ASCII; an ASCII file reads the same either way and is taken
+        // as 1252, the encoding it will be written in.
+        file->encoding_ = HasNonAscii(bytes) && IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Cp1252;
     }
     bytes.remove_prefix(file->bom_.size());
     const std::size_t w = file->Width();
@@ -274,22 +296,22 @@ std::unique_ptr<IniFile> IniFile::Parse(std::string_view bytes) {
         bytes.remove_suffix(1);
     }
 
-    // Split after each CRLF, LF or lone CR; the first ending seen is the
-    // style new lines get.
-    file->sections_.emplace_back();
     std::string whole(bytes);
     LineView all{whole, w};
-    const std::size_t units = all.Units();
-    bool styleKnown = false;
+    std::size_t units = all.Units();
+    while (units > 0 && all.At(units - 1) == kCtrlZ) --units;
+    file->eofMark_ = whole.substr(units * w);
+
+    // Split after each CRLF, LF or lone CR, counting each kind of ending.
+    file->sections_.emplace_back();
+    std::size_t crlf = 0, lf = 0, cr = 0;
     for (std::size_t start = 0; start < units;) {
         std::size_t end = start;
         while (end < units && all.At(end) != u'\n' && all.At(end) != u'\r') ++end;
         std::size_t next = end;
         if (next < units && all.At(next++) == u'\r' && next < units && all.At(next) == u'\n') ++next;
-        if (!styleKnown && next > end) {
-            file->eol_ = Decode(all.Bytes(end, next), file->encoding_);
-            styleKnown = true;
-        }
+        if (next - end == 2) ++crlf;
+        else if (next > end) ++(all.At(end) == u'\n' ? lf : cr);
         std::string line(all.Bytes(start, next));
         ParsedLine p = ParseLine(file->View(line));
         if (p.kind == LineKind::Header) {
@@ -301,6 +323,10 @@ std::unique_ptr<IniFile> IniFile::Parse(std::string_view bytes) {
         file->sections_.back().lines.push_back(std::move(line));
         start = next;
     }
+    // New lines take the ending most lines have; Windows' CRLF wins a tie
+    // and is what a file without any ending gets.
+    if (lf > crlf && lf >= cr) file->eol_ = u"\n";
+    else if (cr > crlf && cr > lf) file->eol_ = u"\r";
     for (Section& s : file->sections_) file->IndexKeys(s);
     file->IndexSections();
     return file;
@@ -347,6 +373,39 @@ void IniFile::ConvertToUtf8() {
         }
     encoding_ = Encoding::Utf8;
     bom_ = "\xEF\xBB\xBF";
+}
+
+// A file of ours without a BOM, in UTF-8 from before we wrote 1252. Windows
+// would read it as 1252, so it leaves as 1252 when its text fits, and
+// otherwise keeps its bytes and gains the BOM that makes them UTF-8 for
+// Windows too.
+void IniFile::ConvertToCp1252OrMarkUtf8() {
+    std::vector<std::string> converted;
+    for (const Section& s : sections_)
+        for (const std::string& line : s.lines) {
+            converted.emplace_back();
+            if (!EncodeCp1252(Decode(line, Encoding::Utf8), converted.back())) {
+                bom_ = "\xEF\xBB\xBF";
+                return;
+            }
+        }
+    auto next = converted.begin();
+    for (Section& s : sections_)
+        for (std::string& line : s.lines) line = std::move(*next++);
+    encoding_ = Encoding::Cp1252;
+}
+
+std::string IniFile::BytesToWrite() {
+    if (!bom_.empty()) return Serialize();
+    if (encoding_ == Encoding::Utf8) ConvertToCp1252OrMarkUtf8();
+    std::string bytes = Serialize();
+    // 1252 text such as "Ã©" is, byte for byte, valid UTF-8 ("é"), which is
+    // how a file without a BOM would read back here; a BOM settles it.
+    if (encoding_ == Encoding::Cp1252 && HasNonAscii(bytes) && IsValidUtf8(bytes)) {
+        ConvertToUtf8();
+        bytes = Serialize();
+    }
+    return bytes;
 }
 
 // Called with all the text a change brings before any of it is encoded, so
@@ -445,7 +504,7 @@ bool IniFile::DeleteSection(std::u16string_view section) {
 }
 
 std::string IniFile::Serialize() const {
-    std::size_t size = bom_.size() + tail_.size();
+    std::size_t size = bom_.size() + eofMark_.size() + tail_.size();
     for (const Section& s : sections_)
         for (const std::string& line : s.lines) size += line.size();
     std::string out;
@@ -453,6 +512,7 @@ std::string IniFile::Serialize() const {
     out += bom_;
     for (const Section& s : sections_)
         for (const std::string& line : s.lines) out += line;
+    out += eofMark_;
     out += tail_;
     return out;
 }
@@ -779,7 +839,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
     }
 
     Stamp stamp;
-    if (!ReplaceFile(WriteTarget(path), file->Serialize(), stamp)) {
+    if (!ReplaceFile(WriteTarget(path), file->BytesToWrite(), stamp)) {
         // A missing folder reads as ENOENT, for which Windows says "path".
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorForFile(errno));
         cache.files.erase(path);
@@ -821,7 +881,7 @@ BOOL EndProfileBatch(LPCWSTR lpFileName) {
         return TRUE;
     }
     Stamp stamp;
-    if (!ReplaceFile(WriteTarget(path), it->second.file->Serialize(), stamp)) {
+    if (!ReplaceFile(WriteTarget(path), it->second.file->BytesToWrite(), stamp)) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorForFile(errno));
         cache.files.erase(it);  // the disk keeps the old file; so will the next read
         return FALSE;

@@ -14,26 +14,44 @@
 //   `;Title=x` is a key named ";Title". A section header is the text between
 //   `[` and the first `]` (or the line's end); the rest of its line is ignored.
 // - CRLF, LF and CR-only line endings all read, even mixed in one file.
+// - A NUL ends a line's text, as it ends a C string: `k=ab<NUL>cd` reads "ab".
+// - Ctrl-Z (0x1A), the old end-of-file mark, ends the text when it ends the
+//   file (a run of them, in UTF-16 as units): `k=v<^Z>` reads "v". One
+//   anywhere else is an ordinary character.
 // - Encodings, decided per file: UTF-16LE with its BOM, UTF-8 with a BOM, then
-//   UTF-8 when the whole file is valid UTF-8, otherwise Windows-1252 (a file
-//   written by Windows in its ANSI code page), with all 256 bytes mapped, the
+//   UTF-8 when the whole file is valid UTF-8 and not only ASCII (a file an
+//   earlier version of ours wrote), otherwise Windows-1252 (the ANSI code page
+//   Windows reads a file without a BOM in), with all 256 bytes mapped, the
 //   five undefined ones to the C1 controls of the same number.
 //
 // Writing, as Windows writes, but without rewriting the file from a parsed copy:
 // every byte outside the changed line stays as it was (blank lines, spacing,
-// comment-looking lines, the key's spelling, line endings, the BOM).
+// comment-looking lines, the key's spelling, line endings, the BOM), unless
+// the file changes encoding as described below.
 // - An existing value is replaced in place, keeping the blanks around it and
 //   the quotes if it was quoted.
 // - A missing key goes after the last non-blank line of its section (before
 //   the blank lines that separate it from the next section); lines without
 //   `=` count as the section's content there, because Windows keeps them as
-//   entries of their section. A missing section goes at the end of the file.
-//   New lines use the file's first line ending (LF when it has none).
-// - A new file is UTF-8 without BOM with LF line endings. An existing file
-//   keeps its encoding, except that text Windows-1252 cannot hold is never
-//   replaced by '?': such a write converts the whole file to UTF-8 with a BOM
-//   (every other line keeps its text; its bytes change to UTF-8), which this
-//   code and Windows editors both recognise.
+//   entries of their section. A missing section goes at the end of the file,
+//   and either goes before a Ctrl-Z that ends the file.
+// - New lines end as most of the file's lines end; a tie goes to CRLF, then
+//   LF, and a file without any line ending (a new or empty one) gets CRLF, as
+//   Windows writes. A line break added to an unended last line is the same.
+// - What Windows reads must be what we read. A file without a BOM, new ones
+//   included, is Windows-1252 when the whole file's text fits it; otherwise
+//   the write converts it to UTF-8 with a BOM (every line keeps its text; its
+//   bytes change to UTF-8), which this code and Windows editors both
+//   recognise, rather than write '?'. The same goes for 1252 text whose bytes
+//   happen to be valid UTF-8 beyond ASCII ("Ã©" is the bytes of "é"), which
+//   we would read back as UTF-8. A file with a BOM (UTF-8 or UTF-16LE) keeps
+//   its encoding.
+// - A file without a BOM in UTF-8 (written by an earlier version of ours)
+//   reads as UTF-8, but Windows reads it as 1252. Its next write settles it:
+//   when the whole text fits 1252 the file becomes 1252 (its UTF-8 bytes
+//   become 1252 bytes, under the rule above), otherwise it keeps its bytes
+//   and gains a UTF-8 BOM. Either way both readers then agree; deleting
+//   counts as a write too.
 // - Unlike Windows, a value that would not read back as written (blanks at
 //   either end, or enclosed in a pair of quotes) is written inside double
 //   quotes, so `k=  x  ` round-trips instead of losing its blanks.

@@ -105,7 +105,7 @@ TEST_F(DialogActions, ScriptsDriveTheAboutBoxAndTheSettingsSheet) {
         std::ifstream in(ini());
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         for (const std::string& line : row.iniLines)
-            EXPECT_NE(("\n" + text).find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+            EXPECT_NE(("\r\n" + text).find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << text;
     }
     const QImage shot(QString::fromStdString((dir_ / "sheet.png").string()));
     EXPECT_FALSE(shot.isNull()) << "the snapshot is a readable PNG";
@@ -192,7 +192,7 @@ TEST_F(DialogActions, KeysMoveTheFocusCheckRadiosSwitchPagesAndReplaceATitle) {
         std::ifstream in(ini());
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         for (const std::string& line : row.iniLines)
-            EXPECT_NE(("\n" + text).find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+            EXPECT_NE(("\r\n" + text).find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << text;
     }
 }
 

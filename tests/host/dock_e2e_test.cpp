@@ -118,7 +118,7 @@ TEST_F(Dock, SaveCopiesTheDecodedSettingsIntoAnotherGroup) {
     for (const char* line : {"[G2]", "Title=My strips", "DFontAlpha=44", "DBackgroundFrame=0", "DFontSize=16",
                              "Profiles=2", "CurrentProfile=1", "A0-ProfileType=2", "A0-Days=4",
                              "A0-ProfileTitle=New RSS Feed Profile", "A1-ProfileType=1", "A1-ProfileTitle=Feed"})
-        EXPECT_NE(("\n" + text).find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << text;
+        EXPECT_NE(("\r\n" + text).find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line << "\n" << text;
 }
 
 TEST_F(Dock, QuitSavesANewDockletIntoTheDefaultFile) {
@@ -126,8 +126,8 @@ TEST_F(Dock, QuitSavesANewDockletIntoTheDefaultFile) {
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     std::ifstream in(dir_ / "config" / "zandelle-dock" / "dock.ini");
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text.rfind("[Docklet1]\nTitle=Zandelle\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\nA0-ProfileTitle=Quillby Daily Strip\n"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("[Docklet1]\r\nTitle=Zandelle\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nA0-ProfileTitle=Quillby Daily Strip\r\n"), std::string::npos) << text;
 }
 
 TEST_F(Dock, ANewDockletShowsItsIconAndUpdatesAtOnce) {
@@ -156,8 +156,8 @@ TEST_F(Dock, TerminationSavesTheSettings) {
     std::system(command.c_str());
     std::ifstream in(ini);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text.rfind("[Docklet1]\nTitle=Zandelle\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\n[Dock]\nStayOnTop=0"), std::string::npos) << "the dock's own group too\n" << text;
+    EXPECT_EQ(text.rfind("[Docklet1]\r\nTitle=Zandelle\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n[Dock]\r\nStayOnTop=0"), std::string::npos) << "the dock's own group too\n" << text;
     EXPECT_EQ(text.find("\nX="), std::string::npos) << "a place the dock was never moved from is no place of the user's\n"
                                                     << text;
 }

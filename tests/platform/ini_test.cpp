@@ -23,6 +23,7 @@
 #include "platform/ini.h"
 
 using namespace platform;
+using namespace std::string_literals;  // "..."s keeps a NUL inside the bytes
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,6 +148,12 @@ TEST_F(Ini, ReadsAsWindowsDoes) {
         {"a cut never splits a surrogate pair", "[S]\nk=a\U0001F600b\n", u"S", u"k", u"d", 3, u"a"},
         {"a pair that fits is kept", "[S]\nk=a\U0001F600b\n", u"S", u"k", u"d", 4, u"a\U0001F600"},
         {"the default is cut the same way", "", u"S", u"k", u"abcdef", 3, u"ab"},
+        {"a NUL ends the value", "[S]\r\nk=ab\0cd\r\n"s, u"S", u"k", u"d", 64, u"ab"},
+        {"a NUL before '=' leaves a line without a key", "[S]\r\nk\0=1\r\n"s, u"S", u"k", u"d", 64, u"d"},
+        {"a NUL ends a header's name", "[S\0T]\r\nk=1\r\n"s, u"S", u"k", u"d", 64, u"1"},
+        {"a Ctrl-Z that ends the file ends the value", "[S]\r\nk=v\x1A", u"S", u"k", u"d", 64, u"v"},
+        {"so does a run of them", "[S]\r\nk=v \x1A\x1A", u"S", u"k", u"d", 64, u"v"},
+        {"a Ctrl-Z elsewhere is a character", "[S]\r\nk=a\x1A" "b\r\n", u"S", u"k", u"d", 64, u"a\x1A" u"b"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -246,8 +253,8 @@ TEST_F(Ini, WritesChangeOnlyTheirLine) {
         const char16_t* value;
         std::string after;
     } rows[] = {
-        {"a new file is UTF-8 with LF endings", std::nullopt, u"S", u"k", u"v", "[S]\nk=v\n"},
-        {"an empty file gets the section", "", u"S", u"k", u"v", "[S]\nk=v\n"},
+        {"a new file has Windows' CRLF endings", std::nullopt, u"S", u"k", u"v", "[S]\r\nk=v\r\n"},
+        {"an empty file gets the section", "", u"S", u"k", u"v", "[S]\r\nk=v\r\n"},
         {"a value is replaced in place, keeping blanks and the key's spelling",
          "[Strip]\r\n  Title  =  old  \r\nNext=1\r\n", u"STRIP", u"TITLE", u"new",
          "[Strip]\r\n  Title  =  new  \r\nNext=1\r\n"},
@@ -300,6 +307,65 @@ TEST_F(Ini, WritesChangeOnlyTheirLine) {
     }
 }
 
+// A file without a BOM is Windows-1252 to Windows, so what we write into one
+// must read back the same there and here: each result is read from a fresh
+// parse of the bytes, as another program would meet them.
+TEST_F(Ini, WritesWhatWindowsReadsTheSame) {
+    struct Row {
+        const char* what;
+        std::optional<std::string> before;  // nullopt: no file yet
+        const char16_t* key;
+        const char16_t* value;  // null deletes the key
+        std::string after;
+        const char16_t* otherKey = nullptr;  // a key the write did not touch, and its text
+        const char16_t* otherValue = nullptr;
+    } rows[] = {
+        {"a new file with 1252 text is 1252", std::nullopt, u"t", u"Ärger", "[S]\r\nt=\xC4rger\r\n"},
+        {"a new file with text beyond 1252 is UTF-8 with a BOM", std::nullopt, u"t", u"Ä日本",
+         "\xEF\xBB\xBF[S]\r\nt=\xC3\x84\xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+        {"1252 text whose bytes are valid UTF-8 gets a BOM, or it would read back as UTF-8", std::nullopt, u"t",
+         u"Ã©", "\xEF\xBB\xBF[S]\r\nt=\xC3\x83\xC2\xA9\r\n"},
+        {"an ASCII file takes 1252 text and keeps its LF endings", "[S]\nk=1\n", u"t", u"Ärger",
+         "[S]\nk=1\nt=\xC4rger\n"},
+        {"a 1252 file stays 1252", "[S]\r\nk=\xE9\r\n", u"t", u"Ärger", "[S]\r\nk=\xE9\r\nt=\xC4rger\r\n", u"k",
+         u"é"},
+        {"a 1252 file whose last invalid UTF-8 byte is replaced gets a BOM", "[S]\r\nk=\xE9\r\nj=\xC3\xA9\r\n", u"k",
+         u"x", "\xEF\xBB\xBF[S]\r\nk=x\r\nj=\xC3\x83\xC2\xA9\r\n", u"j", u"Ã©"},
+        {"so does one whose last invalid UTF-8 byte is deleted", "[S]\r\nk=\xE9\r\nj=\xC3\xA9\r\n", u"k",
+         nullptr, "\xEF\xBB\xBF[S]\r\nj=\xC3\x83\xC2\xA9\r\n", u"j", u"Ã©"},
+        {"a UTF-8 file of ours without a BOM whose text fits 1252 becomes 1252", "[S]\nk=\xC3\x84rger \xE2\x82\xAC\n",
+         u"t", u"1", "[S]\nk=\xC4rger \x80\nt=1\n", u"k", u"Ärger €"},
+        {"one with text beyond 1252 keeps its bytes and gains a BOM", "[S]\nk=\xE6\x97\xA5\n", u"t", u"Ä",
+         "\xEF\xBB\xBF[S]\nk=\xE6\x97\xA5\nt=\xC3\x84\n", u"k", u"日"},
+        {"one whose 1252 bytes would be valid UTF-8 gains a BOM too", "[S]\nk=\xC3\x83\xC2\xA9\n", u"t", u"1",
+         "\xEF\xBB\xBF[S]\nk=\xC3\x83\xC2\xA9\nt=1\n", u"k", u"Ã©"},
+        {"UTF-16LE stays UTF-16LE, and a Ctrl-Z unit stays last", Utf16Le(u"\uFEFF[S]\r\nk=1\x1A"), u"t", u"日",
+         Utf16Le(u"\uFEFF[S]\r\nk=1\r\nt=日\r\n\x1A"), u"k", u"1"},
+        {"a file without any line ending gets CRLF", "[S]", u"k", u"v", "[S]\r\nk=v\r\n"},
+        {"mixed endings: the one most lines have", "[S]\r\na=1\nb=2\n", u"k", u"v", "[S]\r\na=1\nb=2\nk=v\n"},
+        {"mixed endings: a tie goes to CRLF", "[S]\na=1\r\n", u"k", u"v", "[S]\na=1\r\nk=v\r\n"},
+        {"a new key goes before a Ctrl-Z that ends the file", "[S]\r\nk=v\x1A", u"t", u"1",
+         "[S]\r\nk=v\r\nt=1\r\n\x1A", u"k", u"v"},
+        {"a value before a Ctrl-Z is replaced without it", "[S]\r\nk=old\x1A\x1A", u"k", u"new",
+         "[S]\r\nk=new\x1A\x1A"},
+        {"a value before a NUL is replaced, the rest of the line kept", "[S]\r\nk=ab\0cd\r\n"s, u"k", u"x",
+         "[S]\r\nk=x\0cd\r\n"s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Path());
+        if (row.before) Store(*row.before);
+        ASSERT_TRUE(Put(u"S", row.key, row.value));
+        const std::string written = Contents();
+        EXPECT_EQ(written, row.after);
+        Store(written);
+        EXPECT_EQ(Value(u"S", row.key), row.value ? row.value : u"<default>");
+        if (row.otherKey) {
+            EXPECT_EQ(Value(u"S", row.otherKey), row.otherValue);
+        }
+    }
+}
+
 TEST_F(Ini, DeletingFromAMissingFileCreatesNone) {
     EXPECT_TRUE(Put(u"S", u"k", nullptr));
     EXPECT_TRUE(Put(u"S", nullptr, nullptr));
@@ -332,7 +398,7 @@ TEST_F(Ini, TextThatWouldBreakTheFileIsRefused) {
 TEST_F(Ini, NonAsciiFileNameReachesTheFileSystemAsUtf8) {
     const std::u16string name = Widen(dir_) + u"/Ärger 😀.ini";
     ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", name.c_str()));
-    EXPECT_EQ(Contents("Ärger 😀.ini"), "[S]\nk=v\n");
+    EXPECT_EQ(Contents("Ärger 😀.ini"), "[S]\r\nk=v\r\n");
 }
 
 // A sequence of additions and deletions moves lines around inside a section;
