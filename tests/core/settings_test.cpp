@@ -451,6 +451,8 @@ TEST_F(Settings, AFullNonAsciiPathSurvivesASaveAndALoadAndReachesTheDockWhole) {
     ASSERT_EQ(std::u16string(s->profiles.Item(0)->szBackgroundImage), path);
     const fs::path out = dir_ / "long.ini";
     OnSave(s, out.string().c_str(), "G", FALSE);
+    // A new file without a BOM, so in the code page Windows reads it in.
+    EXPECT_NE(ReadFile(out).find("=/" + std::string(kLongest - 1, '\xE9') + "\r\n"), std::string::npos);
 
     _DOCKLET_STATE* t = Load(out, "G");
     ASSERT_GT(t->profiles.Count(), 0u);
