@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kProfiles = 100;
 
-_DOCKLET_STATE* MakeDocklet() {
+_DOCKLET_STATE* MakeDocklet(LPCWSTR titleFormat = u"Profile number %d") {
     auto* s = new _DOCKLET_STATE{};
     SetBuiltInDefaults(s);
     for (int i = 0; i < kProfiles; ++i) {
@@ -33,7 +33,7 @@ _DOCKLET_STATE* MakeDocklet() {
             p->iProfileType = PROFILE_TYPE_GOCOMICS;
             p->lpProfileData = dated;
         }
-        StringCchPrintfW(p->szProfileTitle, 500, u"Profile number %d", i);
+        StringCchPrintfW(p->szProfileTitle, 500, titleFormat, i);
         s->profiles.Append(p);
     }
     s->iProfiles = kProfiles;
@@ -60,6 +60,17 @@ void BM_Save100Profiles(benchmark::State& state) {
     Free(s);
 }
 BENCHMARK(BM_Save100Profiles)->Unit(benchmark::kMillisecond);
+
+// Titles beyond ASCII: the file is Windows-1252, and each save checks that
+// its bytes would not read back as UTF-8.
+void BM_Save100AccentedProfiles(benchmark::State& state) {
+    _DOCKLET_STATE* s = MakeDocklet(u"Profil n\u00B0 %d \u00C4rger \u00E9t\u00E9");
+    const std::string ini = TempIni();
+    for (auto _ : state) SaveSettings(s, ini.c_str(), "Docklet1");
+    fs::remove(ini);
+    Free(s);
+}
+BENCHMARK(BM_Save100AccentedProfiles)->Unit(benchmark::kMillisecond);
 
 void BM_SaveIntoAFreshFile(benchmark::State& state) {
     _DOCKLET_STATE* s = MakeDocklet();
