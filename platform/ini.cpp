@@ -15,6 +15,7 @@
 #include <climits>
 #include <iterator>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,17 +44,26 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The 1252 byte of `c`, or -1 when the code page has none.
+int Cp1252Byte(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return 0x80 + i;
+    return -1;
+}
+
+bool FitsCp1252(std::u16string_view s) {
+    for (char16_t c : s)
+        if (Cp1252Byte(c) < 0) return false;
+    return true;
+}
+
 bool EncodeCp1252(std::u16string_view s, std::string& out) {
+    out.reserve(out.size() + s.size());
     for (char16_t c : s) {
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == c) found = i;
-        if (found < 0) return false;
-        out += static_cast<char>(0x80 + found);
+        int b = Cp1252Byte(c);
+        if (b < 0) return false;
+        out += static_cast<char>(b);
     }
     return true;
 }
@@ -257,7 +267,7 @@ private:
     std::u16string DecodeRange(const std::string& line, std::size_t from, std::size_t to) const {
         return Decode(View(line).Bytes(from, to), encoding_);
     }
-    void MakeEncodable(std::u16string_view text);
+    void MakeEncodable(std::initializer_list<std::u16string_view> texts);
     std::string EncodeText(std::u16string_view text) const;
     void ConvertToUtf8();
     void ConvertToCp1252OrMarkUtf8();
@@ -410,9 +420,10 @@ std::string IniFile::BytesToWrite() {
 
 // Called with all the text a change brings before any of it is encoded, so
 // that no line is encoded for the old encoding and stored in the new one.
-void IniFile::MakeEncodable(std::u16string_view text) {
-    std::string ignored;
-    if (encoding_ == Encoding::Cp1252 && !EncodeCp1252(text, ignored)) ConvertToUtf8();
+void IniFile::MakeEncodable(std::initializer_list<std::u16string_view> texts) {
+    if (encoding_ != Encoding::Cp1252) return;
+    for (std::u16string_view text : texts)
+        if (!FitsCp1252(text)) return ConvertToUtf8();
 }
 
 std::string IniFile::EncodeText(std::u16string_view text) const {
@@ -446,7 +457,7 @@ std::u16string ValueText(std::u16string_view value, char16_t quote) {
 void IniFile::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
     section = Trim(section);
     key = Trim(key);
-    MakeEncodable(std::u16string(section) + std::u16string(key) + std::u16string(value));
+    MakeEncodable({section, key, value});
     Section* s = FindSection(section);
     if (s == nullptr) {
         std::string header = EncodeText(u"[" + std::u16string(section) + u"]" + eol_);
