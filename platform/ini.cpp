@@ -373,9 +373,9 @@ const std::u16string* IniFile::Find(std::u16string_view section, std::u16string_
     return k == sec.keys.end() ? nullptr : &k->second.value;
 }
 
-// Windows-1252 cannot hold this text: rather than write '?' for it, the file
-// becomes UTF-8 with a BOM. Decoding 1252 never fails, so no line loses a
-// character on the way.
+// Windows-1252 cannot hold this text, or its bytes would read back as UTF-8:
+// rather than write '?' or mislead a reader, the file becomes UTF-8 with a
+// BOM. Decoding 1252 never fails, so no line loses a character on the way.
 void IniFile::ConvertToUtf8() {
     for (Section& s : sections_)
         for (std::string& line : s.lines) {
