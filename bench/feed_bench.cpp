@@ -1,11 +1,14 @@
 // RSS retrieval of a 5,000-item feed served on 127.0.0.1, and the parse of
 // its text alone, beside libxml2's bare parse of the same document and,
-// where it is installed, the Python feedparser module parsing the same file.
+// where it is installed, the Python feedparser module parsing the same file;
+// then the hostile shapes: 300,000 tiny items, and a description the
+// default image expression backtracks over.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kItems = 5000;
+// The parse keeps the first MAX_STRIPS of them; the rates still count the
+// feed's items, all of which the document holds.
+constexpr unsigned kStrips = std::min(kItems, MAX_STRIPS);
 
 const std::string& Feed() {
     static const std::string feed = [] {
@@ -57,7 +63,7 @@ void BM_RetrieveFeedStrips(benchmark::State& state) {
     lstrcpynW(rss->szRssFeed, Utf8ToUtf16(server.Url("/feed")).c_str(), 2049);
     for (auto _ : state) {
         FreeStrips(lpData);
-        if (RetrieveFeedStrips(lpData, lpProfile) || lpData->strips.Count() != kItems)
+        if (RetrieveFeedStrips(lpData, lpProfile) || lpData->strips.Count() != kStrips)
             state.SkipWithError("retrieval failed");
     }
     state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
@@ -77,7 +83,7 @@ void BM_ParseFeedStrips(benchmark::State& state) {
     const auto* rss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
     for (auto _ : state) {
         FreeStrips(lpData);
-        if (ParseFeedStrips(lpData, rss, text) || lpData->strips.Count() != kItems) state.SkipWithError("parse failed");
+        if (ParseFeedStrips(lpData, rss, text) || lpData->strips.Count() != kStrips) state.SkipWithError("parse failed");
     }
     state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
     FreeStrips(lpData);
@@ -104,6 +110,46 @@ void BM_ExtractImageLinks(benchmark::State& state) {
     state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ExtractImageLinks)->Unit(benchmark::kMillisecond);
+
+// A feed of 300,000 tiny items (25 MB): the parse keeps the first 900
+// strips. Run alone under /usr/bin/time -v for the peak resident memory.
+void BM_ParseTinyItemsFeed(benchmark::State& state) {
+    platform::SetMessageBoxResponder([](std::u16string_view, std::u16string_view, platform::UINT) { return 1; });
+    std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>";
+    for (int i = 0; i < 300000; ++i)
+        feed += "<item><title>" + std::to_string(i) + "</title><link>l</link><description>http://i/a.gif"
+                "</description></item>";
+    feed += "</channel></rss>";
+    const std::u16string text = Utf8ToUtf16(feed);
+    feed = std::string();
+    auto* lpData = new _DOCKLET_STATE{};
+    _PROFILE_DATA* lpProfile = CreateDefaultProfile();
+    const auto* rss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
+    for (auto _ : state) {
+        FreeStrips(lpData);
+        if (ParseFeedStrips(lpData, rss, text) || lpData->strips.Count() != static_cast<unsigned>(MAX_STRIPS))
+            state.SkipWithError("parse failed");
+    }
+    FreeStrips(lpData);
+    DeleteProfile(lpProfile);
+    delete lpData;
+}
+BENCHMARK(BM_ParseTinyItemsFeed)->Unit(benchmark::kMillisecond);
+
+// The default image expression over `http://x/` repeated 30,000 times
+// (270 KB): it backtracks over the rest of the text at every address, until
+// the search's budget of steps runs out.
+void BM_BacktrackingDescription(benchmark::State& state) {
+    std::string description;
+    for (int i = 0; i < 30000; ++i) description += "http://x/";
+    const std::u16string text = Utf8ToUtf16(description);
+    IMAGE_LINK_EXPRESSIONS e = CompileImageLinkExpressions(DEFAULT_REGEX_IMAGE_URL, DEFAULT_REGEX_IMAGE_FILE_NAME);
+    WCHAR url[IMAGE_URL_CAPACITY], name[IMAGE_FILE_NAME_CAPACITY];
+    for (auto _ : state)
+        if (ExtractImageLink(text.c_str(), e, url, name)) state.SkipWithError("an address found");
+    FreeImageLinkExpressions(e);
+}
+BENCHMARK(BM_BacktrackingDescription)->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2BareParse(benchmark::State& state) {
     const std::string& feed = Feed();

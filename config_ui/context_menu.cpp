@@ -43,7 +43,7 @@ HMENU BuildContextMenu(_DOCKLET_STATE* lpData) {
         }
         if (lpData->strips.Count() > 0) {
             AppendMenuW(hMenu, MF_SEPARATOR, 4, nullptr);
-            const unsigned n = std::min<unsigned>(lpData->strips.Count(), MAX_MENU_STRIPS);
+            const unsigned n = std::min<unsigned>(lpData->strips.Count(), MAX_STRIPS);
             for (unsigned i = 0; i < n; ++i) {
                 StringCchPrintfW(szText, 2048, u"%s", lpData->strips.Item(i)->szComicTitle);
                 AppendMenuW(hMenu, busy | MF_CHECKED, CMD_FIRST_STRIP + i, szText);

@@ -10,7 +10,6 @@ constexpr UINT CMD_UPDATE_NOW = 2;
 constexpr UINT CMD_ABOUT = 6;
 constexpr UINT CMD_FIRST_STRIP = 100;
 constexpr UINT CMD_FIRST_PROFILE = 1000;
-constexpr int MAX_MENU_STRIPS = 900;
 
 // A right click on the dock icon (OnRightButtonClick): shows the menu at
 // the cursor and carries out the command chosen. TRUE for any instance.

@@ -29,6 +29,9 @@ constexpr int DISPLAY_STRIP_TITLE = 4;
 constexpr int DISPLAY_STRIP_LINK = 8;
 constexpr int DISPLAY_PROFILE_TITLE = 16;
 
+// The most strips the list holds: as many as the context menu can offer.
+constexpr int MAX_STRIPS = 900;
+
 struct _DOCKLET_STATE {
     HWND hwndDocklet;
     HINSTANCE hInstance;

@@ -138,6 +138,7 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
     WCHAR szFileName[IMAGE_FILE_NAME_CAPACITY];
     std::u16string value;
 
+    int iStrips = 0;
     for (XmlElement* lpItem : items) {
         if (lpData->bStopRequested) return abort(E_ABORT);
         szTitle[0] = szImageURL[0] = szLink[0] = szFileName[0] = 0;
@@ -154,7 +155,8 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
         case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
         case Selection::Rejected: bValid = false; break;
         case Selection::Value:
-            if (!ExtractImageLink(value.c_str(), expressions, szImageURL, szFileName)) bValid = false;
+            if (!ExtractImageLink(value.c_str(), expressions, szImageURL, szFileName, &lpData->bStopRequested))
+                bValid = false;
             break;
         }
         switch (SelectField(lpData, lpItem, link, &value)) {
@@ -171,6 +173,9 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
         lstrcpynW(lpStrip->szImageURL, szImageURL, 2048);
         lstrcpynW(lpStrip->szImageFileName, szFileName, 260);
         if (!AppendStrip(lpData, lpStrip)) return abort(E_OUTOFMEMORY);
+        // The menu offers no more; the items after these would only cost
+        // memory (a feed of tiny items holds hundreds of thousands).
+        if (++iStrips == MAX_STRIPS) break;
     }
     return FALSE;
 }

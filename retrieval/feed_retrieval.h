@@ -24,10 +24,12 @@ BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::
 // Parses the decoded text of a feed with the profile's elements and
 // expressions and appends one record per usable item to the (empty) strip
 // list. The text is taken over and freed once parsed, before the items are
-// read. TRUE means failed ("pXMLDocPtr->loadXML failed" for a text that is
-// no XML, the type mismatch for a missing attribute); the list is then
-// empty. An item whose elements the profile cannot find is skipped after its
-// messages.
+// read, and the items are read until the list holds MAX_STRIPS. TRUE means
+// failed ("pXMLDocPtr->loadXML failed" for a text that is no XML, the type
+// mismatch for a missing attribute); the list is then empty. An item whose
+// elements the profile cannot find is skipped after its messages; so is one
+// whose description the image expressions gave up on (their budget of steps
+// spent, or the instance stopping).
 BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text);
 
 // OLE Automation's type mismatch: the code a missing attribute fails with.

@@ -34,17 +34,19 @@ void FreeImageLinkExpressions(IMAGE_LINK_EXPRESSIONS& expressions) {
 }
 
 BOOL ExtractImageLink(LPCWSTR szDescription, const IMAGE_LINK_EXPRESSIONS& expressions, WCHAR* szImageURL,
-                      WCHAR* szImageFileName) {
+                      WCHAR* szImageFileName, const std::atomic<bool>* pbStop) {
     if (expressions.pImageURL == nullptr || expressions.pFileName == nullptr) return FALSE;
     const std::string description = Utf16ToUtf8(WideView(szDescription));
+    RegexLimits limits;
+    limits.cancel = pbStop;
 
     std::size_t at = 0, length = 0;
-    if (RegexSearch(expressions.pImageURL, description, &at, &length) != RegexResult::Match) return FALSE;
+    if (RegexSearch(expressions.pImageURL, description, &at, &length, limits) != RegexResult::Match) return FALSE;
     if (length + 1 > static_cast<std::size_t>(IMAGE_ADDRESS_BYTES)) return FALSE;
     const std::string address = description.substr(at, length);
 
     std::size_t nameAt = 0, nameLength = 0;
-    if (RegexSearch(expressions.pFileName, address, &nameAt, &nameLength) != RegexResult::Match) return FALSE;
+    if (RegexSearch(expressions.pFileName, address, &nameAt, &nameLength, limits) != RegexResult::Match) return FALSE;
 
     lstrcpynW(szImageURL, Utf8ToUtf16(address).c_str(), IMAGE_URL_CAPACITY);
     std::u16string name = Utf8ToUtf16(address.substr(nameAt, nameLength));

@@ -2,6 +2,8 @@
 // description with the profile's two regular expressions.
 #pragma once
 
+#include <atomic>
+
 #include "core/platform_api.h"
 
 namespace zandelle {
@@ -27,9 +29,10 @@ void FreeImageLinkExpressions(IMAGE_LINK_EXPRESSIONS& expressions);
 // (up to IMAGE_URL_CAPACITY) and the decoded file name (up to
 // IMAGE_FILE_NAME_CAPACITY) are written out. A null description counts as
 // empty text. Nothing is shown; an expression that was rejected, a search
-// that gave up, or an address over 260 bytes make it FALSE.
+// that gave up, or an address over 260 bytes make it FALSE. Each search
+// runs on the layer's budget of steps and gives up once *pbStop is raised.
 BOOL ExtractImageLink(LPCWSTR szDescription, const IMAGE_LINK_EXPRESSIONS& expressions, WCHAR* szImageURL,
-                      WCHAR* szImageFileName);
+                      WCHAR* szImageFileName, const std::atomic<bool>* pbStop = nullptr);
 // The same, compiling the two expressions for this one call.
 BOOL ExtractImageLink(LPCWSTR szDescription, LPCWSTR szRegExImageURL, LPCWSTR szRegExImageFileName,
                       WCHAR* szImageURL, WCHAR* szImageFileName);

@@ -1,12 +1,14 @@
 // Tests for platform/regex.cpp. The expressions users keep in their profiles
 // were written against the standard library's ECMAScript engine, so the main
 // test runs every case through both and wants the same answer; the rest pin
-// what the standard engine gets wrong (stack, hangs) or what must never end
-// the process.
+// what the standard engine gets wrong (stack, hangs), what must never end
+// the process, and what bounds a search.
 #include "platform/regex.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <regex>
 #include <string>
@@ -92,6 +94,13 @@ TEST(Regex, FindsWhatTheStandardEngineFinds) {
         {"an empty alternative matches at the start", "x|", "abx"},
         {"a back reference keeps the expression whole", "(a)\\1|b", "b aa"},
         {"alternatives with lookahead and anchors", "q(?=\\?)|z$|^w", "wq?z"},
+        {"an escaped parenthesis before a question mark opens no group", "\\(?i\\)", "x(i)"},
+        {"a class holding '(?' is two characters", "[(?]+", "a(?b"},
+        {"a class holding a comment's opening", "x[(?#]y|z", "x#y"},
+        {"an escaped plus after a quantifier is a character", "a+\\+", "baa+"},
+        {"lazy quantifiers are not possessive", "a+?b|a??c|a{1,2}?d", "aad"},
+        {"an escaped backslash before a K", "\\\\K", "a\\Kb"},
+        {"a hex escape", "\\x41+", "zAA"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -113,6 +122,58 @@ TEST(Regex, FindsWhatTheStandardEngineFinds) {
         EXPECT_EQ(found.at, static_cast<std::size_t>(expected.position(0)));
         EXPECT_EQ(found.length, static_cast<std::size_t>(expected.length(0)));
         EXPECT_EQ(row.text.substr(found.at, found.length), expected.str(0));
+    }
+}
+
+// Boost's extensions of the grammar: Boost would take them, and answer
+// otherwise than the standard engine, or hang on them. libstdc++ reads a few
+// of them loosely (a possessive quantifier as a nested one, \K or \Q as the
+// letter), though the grammar has neither a quantified quantifier nor
+// identity escapes of letters: those rows do not ask it to refuse.
+TEST(Regex, RefusesWhatEcmaScriptHasNot) {
+    struct Row {
+        const char* what;
+        const char* pattern;
+        bool standardRefuses;
+    } rows[] = {
+        {"a comment group after a possessive quantifier (hung the parser)", "a++(?#)|x", true},
+        {"a comment group", "a(?#note)b", true},
+        {"an inline modifier ahead of alternatives", "(?i)a|b", true},
+        {"an inline modifier switched off", "(?-i)a", true},
+        {"a modifier group", "(?i:a)", true},
+        {"an atomic group", "(?>a+)b", true},
+        {"a named group", "(?<n>a)", true},
+        {"a Python named group", "(?P<n>a)", true},
+        {"a quoted named group", "(?'n'a)", true},
+        {"a conditional group", "(a)?(?(1)b|c)", true},
+        {"recursion of the whole", "a(?R)?b", true},
+        {"recursion of a group", "(a)(?1)", true},
+        {"recursion of a named group", "(?&n)", true},
+        {"a branch reset group", "(?|a|b)", true},
+        {"a lookbehind", "(?<=a)b", true},
+        {"a backtracking verb", "(*PRUNE)a", true},
+        {"a braced hex escape", "\\x{41}", true},
+        {"an inline modifier after an empty class", "[]|(?i)x]", true},
+        {"possessive star", "a*+a", false},
+        {"possessive plus", "a++a", false},
+        {"possessive question mark", "a?+", false},
+        {"possessive counted repetition", "a{2}+", false},
+        {"possessive open repetition", "\\d{2,}+", false},
+        {"a lazy quantifier quantified", "a*?+", false},
+        {"keep out", "ab\\K|b", false},
+        {"quoting", "\\Qa.b\\E", false},
+        {"a named back reference", "\\k<n>", false},
+        {"a relative back reference", "(a)\\g1", false},
+        {"the text's start and end", "\\Aa\\z", false},
+        {"a Boost letter escape in a class", "[\\h]", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Regex* regex = RegexCompile(row.pattern);
+        EXPECT_EQ(regex, nullptr);
+        RegexFree(regex);
+        if (!row.standardRefuses) continue;
+        EXPECT_THROW(std::regex(row.pattern, std::regex::ECMAScript), std::regex_error) << "the standard engine";
     }
 }
 
@@ -172,6 +233,85 @@ TEST(Regex, ACatastrophicExpressionGivesUpInsteadOfHanging) {
         const RegexResult result = Search(regex.get(), row.text).result;
         EXPECT_TRUE(result == RegexResult::Error || result == RegexResult::NoMatch);
     }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// The default image expression backtracks over the rest of the text at every
+// "http://" here: some four billion steps, 14 s before the budget.
+TEST(RegexBudget, ASearchGivesUpWhenItsStepsRunOut) {
+    const std::string hostile = Repeat("http://x/", 30000);
+    const std::string farAddress = std::string(1 << 20, 'x') + " http://x.com/a.gif";
+    struct Row {
+        const char* what;
+        const std::string& text;
+        std::uint64_t steps;
+        RegexResult result;
+    } rows[] = {
+        {"a backtracking description, the default budget", hostile, REGEX_SEARCH_STEPS, RegexResult::Error},
+        {"a far address, a budget too small for the way there", farAddress, 1000, RegexResult::Error},
+        {"a far address, the default budget", farAddress, REGEX_SEARCH_STEPS, RegexResult::Match},
+    };
+    Compiled regex(RegexCompile(kImageAddress));
+    ASSERT_NE(regex, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::uint64_t taken = 0;
+        RegexLimits limits;
+        limits.steps = row.steps;
+        limits.stepsTaken = &taken;
+        EXPECT_EQ(RegexSearch(regex.get(), row.text, nullptr, nullptr, limits), row.result);
+        if (row.result == RegexResult::Error) {
+            EXPECT_EQ(taken, row.steps);
+        } else {
+            EXPECT_GT(taken, row.text.size()) << "every character read";
+            EXPECT_LT(taken, row.steps);
+        }
+    }
+}
+
+// One budget for the whole search, not one for each alternative.
+TEST(RegexBudget, TheAlternativesShareOneBudget) {
+    const std::string text = std::string(100000, 'x') + "!";
+    Compiled regex(RegexCompile("x!|y|z"));
+    ASSERT_NE(regex, nullptr);
+    std::uint64_t alone = 0, shared = 0;
+    RegexLimits limits;
+    limits.stepsTaken = &alone;
+    ASSERT_EQ(RegexSearch(regex.get(), text, nullptr, nullptr, limits), RegexResult::Match);
+    limits.steps = alone - 1;
+    limits.stepsTaken = &shared;
+    EXPECT_EQ(RegexSearch(regex.get(), text, nullptr, nullptr, limits), RegexResult::Error);
+    EXPECT_EQ(shared, alone - 1);
+}
+
+TEST(RegexBudget, ARaisedCancelFlagEndsTheSearchAtItsNextLook) {
+    const std::string text = std::string(1 << 20, 'x') + " http://x.com/a.gif";
+    Compiled regex(RegexCompile(kImageAddress));
+    ASSERT_NE(regex, nullptr);
+    std::atomic<bool> cancel{true};
+    std::uint64_t taken = 0;
+    RegexLimits limits;
+    limits.cancel = &cancel;
+    limits.stepsTaken = &taken;
+    EXPECT_EQ(RegexSearch(regex.get(), text, nullptr, nullptr, limits), RegexResult::Error);
+    EXPECT_EQ(taken, REGEX_CANCEL_INTERVAL);
+
+    cancel = false;
+    std::size_t at = 0;
+    EXPECT_EQ(RegexSearch(regex.get(), text, &at, nullptr, limits), RegexResult::Match);
+    EXPECT_EQ(at, text.size() - 18);
 }
 
 }  // namespace

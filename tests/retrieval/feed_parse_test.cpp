@@ -22,6 +22,12 @@ using namespace feedtest;
 
 namespace {
 
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 std::string Fixture(const std::string& name) {
     std::ifstream in(std::string(ZANDELLE_FEED_FIXTURES) + "/" + name, std::ios::binary);
     EXPECT_TRUE(in) << name;
@@ -127,6 +133,10 @@ TEST_F(FeedParse, FeedShapesFromTheWild) {
          Rss(Item("No pic", "http://w.example/0", "just words") + Item("Pic", "l", "http://i.example/p.gif")),
          nullptr,
          {{"Pic", "http://i.example/p.gif", "l", "p.gif"}}},
+        {"an item whose description the image search gives up on is skipped silently",
+         Rss(Item("Backtracking", "l", Repeat("http://x/", 30000)) + Item("Pic", "l", "http://i.example/p.gif")),
+         nullptr,
+         {{"Pic", "http://i.example/p.gif", "l", "p.gif"}}},
         {"a feed without items", Rss(""), nullptr, {}},
     };
     for (const Row& row : rows) {
@@ -202,6 +212,19 @@ TEST_F(FeedParse, AHugeDescriptionIsHandled) {
     EXPECT_FALSE(out.failed);
     ASSERT_EQ(out.strips.size(), 1u);
     EXPECT_EQ(out.strips[0].name, "huge.gif");
+}
+
+// Each strip is a record of some 10 kB: a 25 MB feed of tiny items held
+// 300,000 of them (3 GB) for a menu that offers the first 900.
+TEST_F(FeedParse, TheListHoldsNoMoreStripsThanTheMenuOffers) {
+    std::string items;
+    for (int i = 0; i < 300000; ++i) items += Item(std::to_string(i), "l", "http://i/a.gif");
+    Outcome out = Parse(Rss(items));
+    EXPECT_FALSE(out.failed);
+    EXPECT_TRUE(out.messages.empty());
+    ASSERT_EQ(out.strips.size(), static_cast<std::size_t>(MAX_STRIPS));
+    EXPECT_EQ(out.strips.front().title, "0");
+    EXPECT_EQ(out.strips.back().title, "899");
 }
 
 TEST_F(FeedParse, LongTextsAreCutToTheirFields) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "core/profiles.h"
@@ -104,6 +105,32 @@ TEST(ImageLink, AHugeDescriptionDoesNotOverflowTheStack) {
     Found f = Extract(big);
     EXPECT_TRUE(f.found);
     EXPECT_EQ(f.name, "found.gif");
+}
+
+// The searches run on the layer's budget and stop with the instance: either
+// way the description yields nothing, as when no address is found.
+TEST(ImageLink, ASearchThatGivesUpFindsNothing) {
+    std::string backtracking;
+    for (int i = 0; i < 30000; ++i) backtracking += "http://x/";
+    const std::string farAddress = std::string(1 << 20, 'x') + " http://x.com/far.gif";
+    struct Row {
+        const char* what;
+        const std::string& description;
+        bool stopping;
+        bool found;
+    } rows[] = {
+        {"the default expression backtracking over 270 KB runs out of steps", backtracking, false, false},
+        {"a far address, the instance stopping", farAddress, true, false},
+        {"a far address", farAddress, false, true},
+    };
+    IMAGE_LINK_EXPRESSIONS e = CompileImageLinkExpressions(DEFAULT_REGEX_IMAGE_URL, DEFAULT_REGEX_IMAGE_FILE_NAME);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::atomic<bool> stop{row.stopping};
+        WCHAR url[IMAGE_URL_CAPACITY], name[IMAGE_FILE_NAME_CAPACITY];
+        EXPECT_EQ(ExtractImageLink(Utf8ToUtf16(row.description).c_str(), e, url, name, &stop) != FALSE, row.found);
+    }
+    FreeImageLinkExpressions(e);
 }
 
 TEST(DecodeUrlText, DecodesEscapesAndStopsAtZero) {
