@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,62 @@ const char* AbsoluteEnv(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] == '/' ? value : nullptr;
 }
+
+// The account's home as the password database has it: what HOME would have
+// said. Empty when there is no entry or it names no absolute folder.
+std::string AccountHome() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+    return found->pw_dir;
+}
+
+// The folder a new file goes in, opened without following a link in its
+// last step: a link there would let whoever made it decide where the bytes
+// go. Only a folder of the user's own, or of root (who owns the system's
+// folders and could do anything anyway), is written in; anyone else could
+// plant entries in theirs. -1 with the Windows error set otherwise.
+int OpenOwnFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st;
+        const bool link = lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        SetLastError(link || error == ELOOP ? ERROR_ACCESS_DENIED
+                     : error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                           : CreateError(error));
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (st.st_uid != geteuid() && st.st_uid != 0)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    return fd;
+}
+
+// A new file under the name, in the folder fd: whatever was there (a file,
+// a link, a pipe) is removed first and the file made afresh, and a link
+// slipped in meanwhile fails the creation instead of being followed. A
+// device (a character special file, such as /dev/null) is written in
+// place, as Windows opens its devices by name; only root can make one.
+int CreateFresh(int folder, const char* name) {
+    struct stat st;
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (S_ISCHR(st.st_mode)) return openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (unlinkat(folder, name, 0) != 0 && errno != ENOENT) return -1;
+    }
+    return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
 }  // namespace
 
 HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
@@ -124,7 +181,12 @@ HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
         folder = cache;
     } else {
         const char* home = AbsoluteEnv("HOME");
-        folder = std::string(home != nullptr ? home : "/tmp") + "/.cache";
+        const std::string base = home != nullptr ? std::string(home) : AccountHome();
+        if (base.empty()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return E_FAIL;
+        }
+        folder = base + "/.cache";
     }
     const std::u16string wide = Utf8ToUtf16(folder);
     if (wide.size() + 1 > static_cast<std::size_t>(MAX_PATH)) {
@@ -176,9 +238,30 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::FILE* file = lpFileName[0] == 0 ? nullptr : std::fopen(Utf16ToUtf8(WideView(lpFileName)).c_str(), "wb");
+    if (lpFileName[0] == 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = Utf16ToUtf8(WideView(lpFileName));
+    const std::size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? std::string(".")
+                                   : slash == 0                ? std::string("/")
+                                                               : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {  // a name ending in '/' is a folder's
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int folder = OpenOwnFolder(folderPath);
+    if (folder < 0) return INVALID_HANDLE_VALUE;
+    const int fd = CreateFresh(folder, name.c_str());
+    const int createError = errno;
+    close(folder);
+    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (file == nullptr) {
-        SetLastError(lpFileName[0] == 0 ? ERROR_PATH_NOT_FOUND : CreateError(errno));
+        const int error = fd < 0 ? createError : errno;
+        if (fd >= 0) close(fd);
+        SetLastError(CreateError(error));
         return INVALID_HANDLE_VALUE;
     }
     std::lock_guard<std::mutex> lock(gFileMutex);

@@ -32,12 +32,14 @@ constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 // The folder csidl names, into pszPath (MAX_PATH characters with the
 // terminator). Only CSIDL_LOCAL_APPDATA is known: the place for a user's
 // files that may be lost, that is $XDG_CACHE_HOME when it is an absolute
-// path, else $HOME/.cache (with /tmp standing in for a HOME that is unset or
-// not absolute). With CSIDL_FLAG_CREATE a missing folder is created, for the
-// user alone (0700); the folders above it must exist. hwnd, hToken and
+// path, else $HOME/.cache; a HOME that is unset or not absolute gives way to
+// the home the password database holds for the user, never to a folder that
+// every user shares. With CSIDL_FLAG_CREATE a missing folder is created, for
+// the user alone (0700); the folders above it must exist. hwnd, hToken and
 // dwFlags are ignored. S_OK; E_INVALIDARG for another folder or a null
-// pszPath; E_FAIL when the path does not fit MAX_PATH or the folder could
-// not be created (GetLastError tells why).
+// pszPath; E_FAIL when the path does not fit MAX_PATH, no home can be found
+// (ERROR_PATH_NOT_FOUND) or the folder could not be created (GetLastError
+// tells why).
 ZP_EXPORT HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 
 // Creates the folder, for the user alone (0700); lpSecurityAttributes is
@@ -58,13 +60,20 @@ constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD CREATE_ALWAYS = 2;
 
 // A file to write from its start: only GENERIC_WRITE with CREATE_ALWAYS is
-// known, which creates the file or empties the one there (for everyone the
-// umask lets have it, as fopen does). The share mode, security attributes,
-// flags and template are ignored. Writes are buffered, so a failure to store
-// them may only show when the file is closed. INVALID_HANDLE_VALUE with
-// ERROR_INVALID_PARAMETER for another access or disposition,
-// ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_ACCESS_DENIED for
-// a folder of that name or a folder that may not be written.
+// known, which makes a new, empty file under the name (for everyone the
+// umask lets have it, as fopen does). Whatever held the name before (a file,
+// a symbolic link, a pipe) is removed first and the file is created
+// exclusively, never through a link, so nothing planted under the name can
+// send the bytes elsewhere or hold the call up. A device (/dev/null,
+// /dev/full) is written in place. The folder must be a real folder, not a
+// symbolic link (the folders above it may be), owned by the user or by root:
+// in anyone else's the entries are theirs to plant. The share mode, security
+// attributes, flags and template are ignored. Writes are buffered, so a
+// failure to store them may only show when the file is closed.
+// INVALID_HANDLE_VALUE with ERROR_INVALID_PARAMETER for another access or
+// disposition, ERROR_PATH_NOT_FOUND when the folder is missing,
+// ERROR_ACCESS_DENIED for a folder of that name, a folder that may not be
+// written, or one that is a link or someone else's.
 ZP_EXPORT HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
                              DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 // Appends the bytes; *lpNumberOfBytesWritten (when given) receives how many

@@ -60,6 +60,9 @@ struct Transfer {
     std::size_t received = 0;
     bool sawHttps = false;
     bool downgradeRefused = false;
+    // A redirect was taken: an address libcurl refuses from now on came
+    // from a server's answer, not from the request.
+    bool redirected = false;
 };
 
 struct PrerequestContext {
@@ -108,8 +111,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         // libcurl follows a 3xx that names a Location, except 304, which is
         // an answer in its own right.
         bool followed = t->currentStatus / 100 == 3 && t->currentStatus != 304 && t->currentHasLocation;
-        if (followed)
+        if (followed) {
             t->phase = HttpStage::Connect;
+            t->redirected = true;
+        }
         else if (!interim)
             t->phase = HttpStage::Body;
     }
@@ -171,13 +176,15 @@ void Classify(CURLcode code, const Transfer& t, HttpResponse& r) {
         return;
     case CURLE_ABORTED_BY_CALLBACK:
         if (t.downgradeRefused)
-            Fail(r, E_FAIL, HttpStage::Address);
+            Fail(r, E_FAIL, HttpStage::Headers);
         else
             Fail(r, E_ABORT, t.phase);
         return;
     case CURLE_UNSUPPORTED_PROTOCOL:  // also a redirect to another scheme
     case CURLE_URL_MALFORMAT:
-        Fail(r, E_FAIL, HttpStage::Address);
+        // The request's own address was checked before the transfer began,
+        // so after a redirect it is the answer that cannot be followed.
+        Fail(r, E_FAIL, t.redirected ? HttpStage::Headers : HttpStage::Address);
         return;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -439,6 +446,12 @@ int OnCloseSocket(void*, curl_socket_t fd) {
 
 }  // namespace
 
+namespace {
+std::atomic<long> gTimeoutOverride{0};
+}  // namespace
+
+void SetHttpTimeoutOverride(long milliseconds) { gTimeoutOverride = milliseconds; }
+
 void CancelTransfers(const std::atomic<bool>* cancel) {
     std::lock_guard<std::mutex> lock(gSocketsMutex);
     auto range = gSockets.equal_range(cancel);
@@ -487,6 +500,10 @@ HttpResponse HttpGet(const HttpRequest& request) {
     check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L));
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.lowSpeedTimeSeconds)));
+    if (request.timeoutMs > 0) {
+        const long shortened = gTimeoutOverride.load();
+        check(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, shortened > 0 ? shortened : request.timeoutMs));
+    }
     if (request.maxBody <= static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
         check(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody)));
     check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
@@ -552,9 +569,10 @@ std::u16string DecodeFeedText(const std::string& bytes, const std::string& conte
     return Utf8ToUtf16(b);
 }
 
-FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel) {
+FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel, long timeoutMs) {
     HttpRequest request;
     request.url = Utf16ToUtf8(url);
+    request.timeoutMs = timeoutMs;
     request.headers.emplace_back("charset", "UTF-8");
     request.cancel = cancel;
     HttpResponse r = HttpGet(request);

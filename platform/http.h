@@ -5,8 +5,10 @@
 // Every transfer: http and https only, for the request and every redirect;
 // at most 10 redirects, never from https to http; TLS certificates verified;
 // the proxy environment variables honoured; a connect time-out of 60 s; a
-// transfer that moves less than 1 byte/s for 30 s fails; a body over the
-// request's limit fails. Synchronous; any thread may call; libcurl's global
+// transfer that moves less than 1 byte/s for 30 s fails, and so does one
+// that outlasts the request's overall limit (a server trickling bytes keeps
+// clear of the first rule, not of the second); a body over the request's
+// limit fails. Synchronous; any thread may call; libcurl's global
 // initialisation happens once, on first use.
 #pragma once
 
@@ -38,7 +40,9 @@ enum class HttpStage {
     Setup,      // the transfer could not be created
     Address,    // the address has no usable scheme or host
     Connect,    // resolving, connecting, the TLS handshake or sending the request
-    Headers,    // before the response headers were complete
+    Headers,    // before the final response's headers were complete, which
+                // includes a redirect that may not be followed (another
+                // scheme, https to http, too many)
     Body,       // while the body was read
 };
 
@@ -53,6 +57,10 @@ struct HttpRequest {
     // INET_E_CONNECTION_TIMEOUT. Always 30 in the program; the tests shorten
     // it so a stalled server costs them a second, not half a minute.
     long lowSpeedTimeSeconds = 30;
+    // The longest the whole transfer may take, connecting included, in
+    // milliseconds; 0: no limit. Past it the transfer fails with
+    // INET_E_CONNECTION_TIMEOUT at the stage it was in.
+    long timeoutMs = 0;
     // Receives the body as it arrives; returning false fails the transfer
     // (stage Body). Without a sink the body is kept in HttpResponse::body.
     std::function<bool(const char* data, std::size_t size)> sink;
@@ -69,6 +77,11 @@ struct HttpResponse {
 
 ZP_EXPORT HttpResponse HttpGet(const HttpRequest& request);
 
+// For tests: while not 0, every transfer that has an overall limit
+// (timeoutMs, the feed request's too) gets this one instead, so a test sees
+// a limit the program sets act within a second. 0 (the start) turns it off.
+ZP_EXPORT void SetHttpTimeoutOverride(long milliseconds);
+
 // Wakes every transfer under way whose request carries this cancel flag, so
 // one waiting on a silent server sees the raised flag at once. Raise the
 // flag first.
@@ -78,13 +91,16 @@ ZP_EXPORT void CancelTransfers(const std::atomic<bool>* cancel);
 // success `text` holds the body decoded to UTF-16 by the first rule that
 // applies: a byte-order mark, the charset of the Content-Type header, the
 // encoding named by an XML declaration, else UTF-8. Other character sets go
-// through iconv; bytes that do not decode become U+FFFD.
+// through iconv; bytes that do not decode become U+FFFD. The whole transfer
+// may take timeoutMs (0: no limit).
+constexpr long FEED_TIMEOUT_MS = 120000;
 struct FeedResponse {
     HRESULT hr = S_OK;
     long status = 0;
     std::u16string text;
 };
-ZP_EXPORT FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel = nullptr);
+ZP_EXPORT FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel = nullptr,
+                                   long timeoutMs = FEED_TIMEOUT_MS);
 
 // The decoding rule of HttpGetFeed, for bytes from anywhere.
 ZP_EXPORT std::u16string DecodeFeedText(const std::string& bytes, const std::string& contentType);

@@ -70,6 +70,7 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
     request.userAgent = DOWNLOAD_USER_AGENT;
     request.noCache = true;
     request.maxBody = MAX_IMAGE_BYTES;
+    request.timeoutMs = IMAGE_TIMEOUT_MS;
     request.cancel = &lpData->bStopRequested;
     std::size_t total = 0;
     bool written = true;
@@ -89,7 +90,9 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
         const char16_t* szMessage = nullptr;
         switch (response.failedAt) {
         case HttpStage::Setup: szMessage = u"WinHttpConnect Error"; break;
-        case HttpStage::Address: szMessage = u"WinHttpOpenRequest Error"; break;
+        // The address could not be split into a scheme and host: that
+        // step has never had a message of its own.
+        case HttpStage::Address: break;
         case HttpStage::Connect:
         case HttpStage::Headers: szMessage = u"WinHttpReceiveResponse Error"; break;
         case HttpStage::Body: szMessage = written ? u"WinHttpReadData Error" : nullptr; break;

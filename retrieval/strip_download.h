@@ -11,6 +11,9 @@ namespace zandelle {
 constexpr const char* DOWNLOAD_USER_AGENT = "Zandelle Docklet/1.0";
 // A body larger than this ends the transfer as a failure.
 constexpr std::size_t MAX_IMAGE_BYTES = 64u << 20;
+// A transfer still under way after this long ends as a failure of the step
+// it was in, however steadily the bytes trickle.
+constexpr long IMAGE_TIMEOUT_MS = 300000;
 
 // The folder downloads go to: ZandelleDocklet in the layer's local
 // application data folder (CSIDL_LOCAL_APPDATA), the place for a transient
@@ -26,7 +29,12 @@ bool IsValidDownloadFileName(std::u16string_view szName);
 
 // Downloads the address into the download folder under the file name.
 // Returns 1 when at least one byte arrived, else 0; when the transfer ran to
-// its end, szPath receives the file's full path (else it is emptied).
+// its end, szPath receives the file's full path (else it is emptied). The
+// file goes only into a real folder of the user's, never through a link
+// planted under its name (the layer's CreateFileW sees to both); a folder
+// that fails that is no folder, and the download is not tried. An address
+// without a usable scheme or host shows no message, as a failed address
+// split never does; every other failure shows the step it stopped in.
 int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFileName, std::u16string* szPath);
 
 // Makes sure pStripImage holds the current strip's picture, or a copy of the

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -236,6 +238,11 @@ protected:
 }  // namespace
 
 TEST_F(FileFunctions, LocalAppDataComesFromTheCacheVariablesWhenAbsolute) {
+    // Without a usable variable the account's own home decides, never a
+    // folder every user shares.
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string accountCache = std::string(account->pw_dir) + "/.cache";
     struct Row {
         const char* xdg;
         const char* home;
@@ -245,8 +252,9 @@ TEST_F(FileFunctions, LocalAppDataComesFromTheCacheVariablesWhenAbsolute) {
         {"relative/cache", "/home/u", "/home/u/.cache"},
         {"", "/home/u", "/home/u/.cache"},
         {nullptr, "/home/u", "/home/u/.cache"},
-        {nullptr, "home/u", "/tmp/.cache"},
-        {nullptr, nullptr, "/tmp/.cache"},
+        {nullptr, "home/u", accountCache},
+        {nullptr, nullptr, accountCache},
+        {"relative/cache", nullptr, accountCache},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.xdg ? row.xdg : "(unset)") + " " + (row.home ? row.home : "(unset)"));
@@ -339,6 +347,63 @@ TEST_F(FileFunctions, AWrittenFileHoldsTheBytesAndReplacesAnEarlierOne) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(CloseFile(h));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// What another program (or user) left under the file's name is removed and
+// a new file made in its place; nothing is ever written through a link.
+TEST_F(FileFunctions, AFileIsNeverWrittenThroughWhatWasPlantedUnderItsName) {
+    const std::string outside = dir_ + "/outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir_ + "/cache").c_str(), 0700), 0);
+    const std::string path = dir_ + "/cache/strip.gif";
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+    } rows[] = {
+        {"a link to a file outside",
+         [&] {
+             std::ofstream(outside + "/victim") << "precious";
+             ASSERT_EQ(symlink((outside + "/victim").c_str(), path.c_str()), 0);
+         }},
+        {"a link to a name that does not exist yet",
+         [&] { ASSERT_EQ(symlink((outside + "/victim").c_str(), path.c_str()), 0); }},
+        {"a pipe, whose opening would wait for a reader", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(outside + "/victim");
+        std::filesystem::remove(path);
+        row.plant();
+        const bool victim = std::filesystem::exists(outside + "/victim");
+        HANDLE h = CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(WriteFile(h, "evil", 4, nullptr, nullptr));
+        EXPECT_TRUE(CloseFile(h));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        EXPECT_EQ(Read(path), "evil");
+        EXPECT_EQ(std::filesystem::exists(outside + "/victim"), victim);
+        if (victim) EXPECT_EQ(Read(outside + "/victim"), "precious");
+    }
+
+    // A folder that is a link is not used at all: whoever made the link
+    // decides where the bytes would go.
+    std::filesystem::remove_all(dir_ + "/cache");
+    ASSERT_EQ(symlink(outside.c_str(), (dir_ + "/cache").c_str()), 0);
+    EXPECT_EQ(CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(std::filesystem::exists(outside + "/strip.gif"));
+
+    // Nor is a folder of another user's; only root can give one away to
+    // make the case.
+    if (geteuid() != 0) return;
+    std::filesystem::remove(dir_ + "/cache");
+    ASSERT_EQ(mkdir((dir_ + "/cache").c_str(), 0777), 0);
+    ASSERT_EQ(chown((dir_ + "/cache").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(FileFunctions, FilesThatCannotBeWritten) {

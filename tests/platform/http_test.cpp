@@ -234,7 +234,7 @@ TEST_F(HttpGetTest, ARedirectToAnotherSchemeIsRefused) {
         server.On("/away", Redirect(302, target));
         HttpResponse r = Get("/away");
         EXPECT_EQ(r.hr, E_FAIL);
-        EXPECT_EQ(r.failedAt, HttpStage::Address);
+        EXPECT_EQ(r.failedAt, HttpStage::Headers) << "the address was fine; its answer cannot be followed";
         EXPECT_EQ(r.body, "");
     }
     EXPECT_EQ(server.Hits("/x"), 0);
@@ -314,6 +314,44 @@ TEST_F(HttpGetTest, AStalledServerTimesOut) {
         EXPECT_EQ(r.hr, INET_E_CONNECTION_TIMEOUT);
         EXPECT_EQ(r.failedAt, row.stage);
     }
+}
+
+// The overall limits stay in force after a failed ASSERT too.
+class ScopedTimeoutOverride {
+public:
+    explicit ScopedTimeoutOverride(long ms) { SetHttpTimeoutOverride(ms); }
+    ~ScopedTimeoutOverride() { SetHttpTimeoutOverride(0); }
+};
+
+// Two bytes a second keep well clear of the low-speed rule; only the overall
+// limit ends such a transfer, in the stage it reached.
+TEST_F(HttpGetTest, ATricklingServerIsCutOffByTheOverallLimit) {
+    const std::string body(200, 't');
+    struct Row {
+        const char* name;
+        Behaviour behaviour;
+        HttpStage stage;
+    } rows[] = {
+        {"the headers trickle", Behaviour::Trickle, HttpStage::Headers},
+        {"the body trickles", Behaviour::TrickleBody, HttpStage::Body},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.On("/trickle", Reply().Body(body).Behave(row.behaviour));
+        HttpRequest request = RequestFor("/trickle");
+        request.timeoutMs = 1000;
+        HttpResponse r = HttpGet(request);
+        EXPECT_EQ(r.hr, INET_E_CONNECTION_TIMEOUT);
+        EXPECT_EQ(r.failedAt, row.stage);
+        EXPECT_EQ(r.body, "");
+    }
+
+    // The feed request carries a limit of its own; the override shortens it.
+    server.On("/feed", Reply().Body("<rss>" + body + "</rss>").Behave(Behaviour::TrickleBody));
+    ScopedTimeoutOverride shortened(1000);
+    FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url("/feed")));
+    EXPECT_EQ(feed.hr, INET_E_CONNECTION_TIMEOUT);
+    EXPECT_EQ(feed.text, u"");
 }
 
 TEST_F(HttpGetTest, ABodyBeyondTheLimitFails) {

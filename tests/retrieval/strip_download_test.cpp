@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ public:  // for the table rows' lambdas too
         lpData_->pNotFound = Solid(40, 30);
     }
     void TearDown() override {
+        platform::SetHttpTimeoutOverride(0);
         lpData_.Destroy();
         fs::remove_all(cache_);
         unsetenv("XDG_CACHE_HOME");
@@ -135,8 +137,18 @@ TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
              t->Strip("http://127.0.0.1:" + std::to_string(port.Port()) + "/c.gif", u"c.gif");
          },
          {"WinHttpReceiveResponse Error"}},
-        {"an address without a host", [](StripDownload* t) { t->Strip("http://:80/c.gif", u"c.gif"); },
-         {"WinHttpOpenRequest Error"}},
+        {"a redirect to a file",
+         [](StripDownload* t) {
+             t->server_.On("/f.gif", testsupport::Redirect(302, "file:///etc/passwd"));
+             t->Strip(t->server_.Url("/f.gif"), u"f.gif");
+         },
+         {"WinHttpReceiveResponse Error"}},
+        {"an image that trickles in past its time",
+         [](StripDownload* t) {
+             t->server_.On("/t.gif", Reply().Body(std::string(200, 't')).Behave(Reply::Behaviour::TrickleBody));
+             t->Strip(t->server_.Url("/t.gif"), u"t.gif");
+         },
+         {"WinHttpReadData Error"}},
         {"a body cut short",
          [](StripDownload* t) {
              Reply r;
@@ -147,6 +159,8 @@ TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
          },
          {"WinHttpReadData Error"}},
     };
+    // The download's own limit, shortened: only a limit the download sets is.
+    platform::SetHttpTimeoutOverride(1000);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         messages_.clear();
@@ -215,4 +229,46 @@ TEST_F(StripDownload, ADownloadFolderThatCannotBeHadRequestsNothing) {
     EXPECT_EQ(server_.Hits("/x.gif"), 0);
     EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(fs::exists(cache_ / "missing"));
+}
+
+TEST_F(StripDownload, AnAddressThatCannotBeSplitShowsNothing) {
+    const std::string urls[] = {"ftp://127.0.0.1:" + std::to_string(server_.Port()) + "/x.gif", "/x.gif", "",
+                                "http://", "http://:80/x.gif"};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        Strip(url, u"x.gif");
+        LoadStripImage(lpData_);
+        EXPECT_EQ(StripWidth(), 40u) << "the not-found image stands in";
+    }
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(server_.Hits("/x.gif"), 0);
+    EXPECT_TRUE(fs::is_empty(Folder()));
+}
+
+// The download folder is where the server's bytes land: whatever another
+// program planted there must not send them anywhere else.
+TEST_F(StripDownload, WhatIsPlantedInTheDownloadFolderIsNeverWrittenThrough) {
+    server_.On("/x.png", Reply().Body(PngBytes(90, 30, Qt::red)));
+    const fs::path outside = cache_ / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim") << "precious";
+
+    fs::create_directories(Folder());
+    fs::create_symlink(outside / "victim", Folder() / "x.png");
+    Strip(server_.Url("/x.png"), u"x.png");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 90u) << "the link is replaced by the download";
+    EXPECT_TRUE(fs::is_empty(Folder()));
+    std::ifstream in(outside / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+
+    // A download folder that is itself a link is not used.
+    fs::remove_all(Folder());
+    fs::create_directory_symlink(outside, Folder());
+    Strip(server_.Url("/x.png"), u"x.png");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 40u) << "the not-found image stands in";
+    EXPECT_EQ(server_.Hits("/x.png"), 1) << "nothing is asked for that could not be kept";
+    EXPECT_FALSE(fs::exists(outside / "x.png"));
+    EXPECT_TRUE(messages_.empty());
 }

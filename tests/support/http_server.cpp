@@ -99,6 +99,20 @@ bool SendAll(int fd, std::string_view data, int wakeFd) {
     return true;
 }
 
+// Two bytes a second, as a server at the end of a bad line would; the server
+// stopping ends it at once, a client that left at the next send.
+bool Trickle(int fd, std::string_view data, int wakeFd) {
+    while (!data.empty()) {
+        std::string_view piece = data.substr(0, 2);
+        if (!SendAll(fd, piece, wakeFd)) return false;
+        data.remove_prefix(piece.size());
+        pollfd wake = {wakeFd, POLLIN, 0};
+        const int n = poll(&wake, 1, 1000);
+        if (n > 0 || (n < 0 && errno != EINTR)) return false;
+    }
+    return true;
+}
+
 // Reads until the client closes or the server stops, discarding what comes.
 void WaitForClientToLeave(int fd, int wakeFd, int timeoutMs) {
     char buf[4096];
@@ -260,7 +274,19 @@ void HttpTestServer::Serve(int fd) {
     std::size_t announced = reply.body.size() + (reply.behaviour == Reply::Behaviour::CutBody ? kCutShortBy : 0);
     if (reply.contentLength && !ownLength) head += "Content-Length: " + std::to_string(announced) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (reply.behaviour == Reply::Behaviour::Trickle) {
+        if (!Trickle(fd, head + reply.body, wakeFd_)) return;
+        shutdown(fd, SHUT_WR);
+        WaitForClientToLeave(fd, wakeFd_, 2000);
+        return;
+    }
     if (!SendAll(fd, head, wakeFd_)) return;
+    if (reply.behaviour == Reply::Behaviour::TrickleBody) {
+        if (!Trickle(fd, reply.body, wakeFd_)) return;
+        shutdown(fd, SHUT_WR);
+        WaitForClientToLeave(fd, wakeFd_, 2000);
+        return;
+    }
 
     if (reply.behaviour == Reply::Behaviour::StallAfterHeaders) {
         WaitForClientToLeave(fd, wakeFd_, -1);

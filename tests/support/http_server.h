@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server for the integration tests. It listens on
 // 127.0.0.1 only, on a port the system picks, from construction to
 // destruction; each endpoint is registered by path and answers as told:
-// any status, headers and body, a redirect, a stall, a body cut short. Every
+// any status, headers and body, a redirect, a stall, a body cut short, a
+// reply that trickles in. Every
 // request is counted and recorded (method, path and query, headers) so a test
 // can check what the client sent.
 //
@@ -40,6 +41,8 @@ struct Reply {
         StallSilently,      // send nothing until the client gives up or the server stops
         StallAfterHeaders,  // send the status line and headers (announcing `body`), then hang
         CutBody,            // announce 1000 bytes more than `body`, send `body`, close
+        Trickle,            // send everything, status line first, two bytes a second
+        TrickleBody,        // send the status line and headers at once, then `body` two bytes a second
     };
     int status = 200;
     HeaderList headers;
