@@ -193,8 +193,9 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const Rect* rect, UINT flags, Pixe
     // A read lock of the whole bitmap in its own format shares its pixels:
     // a picture the size of the screen is not duplicated to be read. The
     // next graphics on the bitmap copies them before it draws, so the rows
-    // handed out never change. A graphics already open would draw straight
-    // into them: then, and for a part or another format, the lock copies.
+    // handed out never change. A graphics already open goes on drawing into
+    // the pixels it began with: then, and for a part or another format, the
+    // lock copies.
     QImage locked;
     if (area == whole && QtFormat(format) == bitmap->pixels.format() && bitmap->graphics == nullptr)
         locked = bitmap->pixels;
