@@ -1,9 +1,12 @@
 // From the click to the full-opacity window for a 900 x 300 GIF served on
 // 127.0.0.1, split into its steps: download and decode, composition, and
-// the 25-step fade into a layered window.
+// the 25-step fade into a layered window; and one whole opening of a
+// 5000 x 5000 PNG, the largest strip a feed is likely to send.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 
 #include <cstdlib>
 #include <string>
@@ -74,17 +77,28 @@ std::string Gif(int w, int h) {
     return g;
 }
 
+std::string Png(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(250, 240, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 struct Fixture {
     testsupport::HttpTestServer server;
     _DOCKLET_STATE* lpData = new _DOCKLET_STATE{};
-    Fixture() {
-        testsupport::Reply gif;
-        gif.body = Gif(900, 300);
-        gif.headers = {{"Content-Type", "image/gif"}};
-        server.On("/strip.gif", gif);
+    // The 900 x 300 GIF, or a PNG of the side given.
+    explicit Fixture(int iPngSide = 0) {
+        testsupport::Reply image;
+        image.body = iPngSide > 0 ? Png(iPngSide, iPngSide) : Gif(900, 300);
+        image.headers = {{"Content-Type", iPngSide > 0 ? "image/png" : "image/gif"}};
+        server.On("/strip", image);
         auto* strip = new _COMIC_DATA{};
-        lstrcpynW(strip->szImageURL, Utf8ToUtf16(server.Url("/strip.gif")).c_str(), 2049);
-        lstrcpynW(strip->szImageFileName, u"bench-strip.gif", 261);
+        lstrcpynW(strip->szImageURL, Utf8ToUtf16(server.Url("/strip")).c_str(), 2049);
+        lstrcpynW(strip->szImageFileName, iPngSide > 0 ? u"bench-strip.png" : u"bench-strip.gif", 261);
         lstrcpynW(strip->szComicTitle, u"Friday, 03/15/24", 501);
         lstrcpynW(strip->szComicLink, u"http://w.example/strips/2024/03/15", 2049);
         AppendStrip(lpData, strip);
@@ -133,23 +147,49 @@ BENCHMARK(BM_Compose)->Unit(benchmark::kMillisecond);
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
+HWND NewLayeredWindow() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = u"BenchStrip";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    return CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"BenchStrip", u"", WS_POPUP, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
 void BM_FadeIn(benchmark::State& state) {
     Fixture f;
     LoadStripImage(f.lpData);
     GpBitmap* picture = ComposeStripPicture(f.lpData);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = u"BenchStrip";
-    RegisterClassExW(&wc);
-    HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"BenchStrip", u"", WS_POPUP, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    HWND w = NewLayeredWindow();
     UpdateStripWindow(w, picture, 0);
     for (auto _ : state) ShowStripWindowAnimated(w, picture, nullptr, FADE_STEPS);
     DestroyWindow(w);
     GdipDisposeImage(AsImage(picture));
 }
 BENCHMARK(BM_FadeIn)->Unit(benchmark::kMillisecond);
+
+// One opening as the strip thread does it, from nothing held to the window
+// at full opacity: download, decode, frame, drop the strip image, fade in.
+void BM_OpenLargeStrip(benchmark::State& state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Drop(f.lpData->pStripImage);
+        Drop(f.lpData->pStripComposite);
+        HWND w = NewLayeredWindow();
+        LoadStripImage(f.lpData);
+        f.lpData->pStripComposite = ComposeStripPicture(f.lpData);
+        Drop(f.lpData->pStripImage);
+        if (f.lpData->pStripComposite == nullptr) state.SkipWithError("no picture");
+        UpdateStripWindow(w, f.lpData->pStripComposite, 0);
+        ShowStripWindowAnimated(w, f.lpData->pStripComposite, nullptr, FADE_STEPS);
+        DestroyWindow(w);
+    }
+}
+BENCHMARK(BM_OpenLargeStrip)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

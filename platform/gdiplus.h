@@ -127,8 +127,12 @@ ZP_EXPORT GpStatus GdipGetImageThumbnail(GpImage* image, UINT width, UINT height
 // the bitmap is InvalidParameter.
 ZP_EXPORT GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int x, int y, ARGB* color);
 
-// Pixel access: a copy of the rectangle in the requested 32-bit format
-// (premultiplied or straight), rows of Stride bytes; read only.
+// Pixel access: the rectangle's rows in the requested 32-bit format
+// (premultiplied or straight), Stride bytes apart; read only. They stay as
+// they were at the lock until the unlock, whatever is drawn on the bitmap
+// meanwhile: a lock of the whole bitmap in its own format, with no graphics
+// open on it, hands out the bitmap's own pixels (no copy; a graphics opened
+// later copies them before drawing), any other lock a copy.
 struct BitmapData {
     UINT Width;
     UINT Height;
@@ -152,6 +156,11 @@ ZP_EXPORT GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbmRet
 // A device bitmap holding a copy of premultiplied 32-bit rows, alpha kept
 // (what a layered window is fed with).
 ZP_EXPORT HBITMAP CreateBitmapFromPremultiplied(int width, int height, int stride, const void* bits);
+// A device bitmap of the rows a premultiplied lock of the bitmap handed out
+// (data as the lock filled it), sharing them instead of copying: it keeps
+// them after the unlock and never sees what is drawn on the bitmap later.
+// Null when the bitmap is not locked so, or data belongs to another lock.
+ZP_EXPORT HBITMAP CreateBitmapFromLockedBits(GpBitmap* bitmap, const BitmapData* data);
 ZP_EXPORT BOOL DeleteObject(HBITMAP hbm);
 ZP_EXPORT BOOL GetBitmapSize(HBITMAP hbm, SIZE* size);
 

@@ -16,7 +16,9 @@ namespace platform {
 
 // A device bitmap: what GDI would keep for the HBITMAP, an opaque picture.
 struct HBITMAP__ {
-    QImage pixels;  // Format_RGB32
+    // Format_RGB32, or Format_ARGB32_Premultiplied for the pictures of
+    // layered windows; never changed once made, so it may share its pixels.
+    QImage pixels;
 };
 
 namespace {
@@ -188,15 +190,26 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const Rect* rect, UINT flags, Pixe
         return InvalidParameter;
     const QRect area = rect ? QRect(rect->X, rect->Y, rect->Width, rect->Height) : whole;
     if (bitmap->locked) return WrongState;
-    QImage copy = bitmap->pixels.copy(area).convertToFormat(QtFormat(format));
-    if (copy.isNull()) return OutOfMemory;
-    bitmap->lockedCopy = std::move(copy);
+    // A read lock of the whole bitmap in its own format shares its pixels:
+    // a picture the size of the screen is not duplicated to be read. The
+    // next graphics on the bitmap copies them before it draws, so the rows
+    // handed out never change. A graphics already open goes on drawing into
+    // the pixels it began with: then, and for a part or another format, the
+    // lock copies.
+    QImage locked;
+    if (area == whole && QtFormat(format) == bitmap->pixels.format() && bitmap->graphics == nullptr)
+        locked = bitmap->pixels;
+    else
+        locked = bitmap->pixels.copy(area).convertToFormat(QtFormat(format));
+    if (locked.isNull()) return OutOfMemory;
+    bitmap->lockedCopy = std::move(locked);
     bitmap->locked = true;
     data->Width = static_cast<UINT>(area.width());
     data->Height = static_cast<UINT>(area.height());
     data->Stride = static_cast<int>(bitmap->lockedCopy.bytesPerLine());
     data->PixelFormat = format;
-    data->Scan0 = bitmap->lockedCopy.bits();
+    // constBits: bits() would copy pixels shared with the bitmap.
+    data->Scan0 = const_cast<uchar*>(bitmap->lockedCopy.constBits());
     data->Reserved = 0;
     return Ok;
 }
@@ -204,7 +217,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const Rect* rect, UINT flags, Pixe
 GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
     if (bitmap == nullptr || data == nullptr) return InvalidParameter;
     if (!bitmap->locked) return WrongState;
-    if (data->Scan0 != static_cast<void*>(bitmap->lockedCopy.bits())) return InvalidParameter;
+    if (data->Scan0 != static_cast<const void*>(bitmap->lockedCopy.constBits())) return InvalidParameter;
     bitmap->lockedCopy = QImage();
     bitmap->locked = false;
     data->Scan0 = nullptr;
@@ -233,6 +246,15 @@ HBITMAP CreateBitmapFromPremultiplied(int width, int height, int stride, const v
     QImage copy = wrapped.copy();
     if (copy.isNull()) return nullptr;
     return new HBITMAP__{std::move(copy)};
+}
+
+HBITMAP CreateBitmapFromLockedBits(GpBitmap* bitmap, const BitmapData* data) {
+    if (bitmap == nullptr || data == nullptr || !bitmap->locked || data->PixelFormat != PixelFormat32bppPARGB ||
+        data->Scan0 != static_cast<const void*>(bitmap->lockedCopy.constBits()))
+        return nullptr;
+    // Another reference to the locked rows, which outlives the unlock; the
+    // rows never change (see the lock), so nothing is copied.
+    return new HBITMAP__{bitmap->lockedCopy};
 }
 
 BOOL DeleteObject(HBITMAP hbm) {

@@ -117,7 +117,10 @@ BOOL UpdateLayeredWindow(HWND hwnd, void*, const POINT* pptDst, const SIZE* psiz
     if (!(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_LAYERED)) return FALSE;
     const QImage* pixels = PixelsOfBitmapHandle(hbmSrc);
     if (pixels == nullptr) return FALSE;
-    const QImage picture = pixels->copy();
+    // Device bitmaps never change once made, so the surface may share the
+    // pixels: a fade of a large strip would otherwise copy a whole picture
+    // every step and hold it twice.
+    const QImage picture = *pixels;
     const int opacity = pblend != nullptr ? pblend->SourceConstantAlpha : 255;
     if (pptDst != nullptr || psize != nullptr) {
         RECT rc{};

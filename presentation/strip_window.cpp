@@ -41,8 +41,9 @@ HBITMAP PictureToDeviceBitmap(GpBitmap* pPicture) {
     const Rect all{0, 0, static_cast<int>(w), static_cast<int>(h)};
     BitmapData data{};
     if (GdipBitmapLockBits(pPicture, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok) return nullptr;
-    HBITMAP hbmp = CreateBitmapFromPremultiplied(static_cast<int>(data.Width), static_cast<int>(data.Height),
-                                                 data.Stride, data.Scan0);
+    // The device bitmap takes the locked rows over rather than copying them:
+    // a large strip is held once more per step otherwise.
+    HBITMAP hbmp = CreateBitmapFromLockedBits(pPicture, &data);
     GdipBitmapUnlockBits(pPicture, &data);
     return hbmp;
 }
@@ -83,8 +84,19 @@ void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSt
     UINT pw = 0, ph = 0;
     GdipGetImageWidth(AsImage(pPicture), &pw);
     GdipGetImageHeight(AsImage(pPicture), &ph);
-    GpBitmap* pFrame = NewCanvas(static_cast<int>(pw), static_cast<int>(ph));
-    if (pFrame == nullptr) return;
+    // Two frames, drawn in turn: the window goes on showing the frame pushed
+    // last, whose pixels it shares, while the next one is drawn, so no step
+    // copies or allocates a frame. Without room for the second the first
+    // serves every step (and each step copies it before drawing).
+    GpBitmap* pFrames[2] = {NewCanvas(static_cast<int>(pw), static_cast<int>(ph)), nullptr};
+    if (pFrames[0] == nullptr) return;
+    GpBitmap* pFrame = pFrames[0];
+    auto nextFrame = [&](int i) {
+        GpBitmap*& p = pFrames[i % 2];
+        if (p == nullptr) p = NewCanvas(static_cast<int>(pw), static_cast<int>(ph));
+        pFrame = p != nullptr ? p : pFrames[0];
+        return pFrame;
+    };
     if (iSteps > 0) {
         const int n = iSteps;
         if (pPos != nullptr && pPos->x != -1 && pPos->y != -1) {
@@ -105,20 +117,21 @@ void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSt
         }
         ShowWindow(hwnd, SW_SHOW);
         for (int i = 1; i <= n; ++i) {
-            BuildFadeFrame(pPicture, pFrame, n, i);
+            BuildFadeFrame(pPicture, nextFrame(i), n, i);
             UpdateStripWindow(hwnd, pFrame, (255 / n) * i);
         }
         UpdateStripWindow(hwnd, pPicture, 255);
     } else if (iSteps < 0) {
         const int n = -iSteps;
         for (int i = n; i >= 1; --i) {
-            BuildFadeFrame(pPicture, pFrame, n, i);
+            BuildFadeFrame(pPicture, nextFrame(i), n, i);
             UpdateStripWindow(hwnd, pFrame, (255 / n) * i);
         }
         UpdateStripWindow(hwnd, pFrame, 0);
         ShowWindow(hwnd, SW_HIDE);
     }
-    GdipDisposeImage(AsImage(pFrame));
+    for (GpBitmap* p : pFrames)
+        if (p != nullptr) GdipDisposeImage(AsImage(p));
 }
 
 void OpenStripWindow(_DOCKLET_STATE* lpData, HINSTANCE hInstance, LPCWSTR szClassName, LPCWSTR szWindowText) {
@@ -161,8 +174,17 @@ DWORD StripWindowThread(void* lpParameter) {
         std::lock_guard<std::mutex> images(lpData->imagesLock);
         // Closed meanwhile (a second click): nothing to prepare any more.
         if (IsWindow(hwnd) && !lpData->bStopRequested) {
-            LoadStripImage(lpData);
-            if (lpData->pStripComposite == nullptr) lpData->pStripComposite = ComposeStripPicture(lpData);
+            if (lpData->pStripComposite == nullptr) {
+                LoadStripImage(lpData);
+                lpData->pStripComposite = ComposeStripPicture(lpData);
+                // The framed picture is all any later opening shows, and
+                // whatever drops it (another strip, a new skin) drops the
+                // strip image too: it is not held beside it.
+                if (lpData->pStripComposite != nullptr && lpData->pStripImage != nullptr) {
+                    GdipDisposeImage(AsImage(lpData->pStripImage));
+                    lpData->pStripImage = nullptr;
+                }
+            }
             if (lpData->pStripComposite != nullptr && IsWindow(hwnd)) {
                 UpdateStripWindow(hwnd, lpData->pStripComposite, 0);
                 ShowStripWindowAnimated(hwnd, lpData->pStripComposite, lpData->bSavePos ? &lpData->ptStripPos : nullptr,

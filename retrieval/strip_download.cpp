@@ -119,9 +119,17 @@ void LoadStripImage(_DOCKLET_STATE* lpData) {
     if (result == 1 && !path.empty()) {
         GpBitmap* pDecoded = nullptr;
         // A file that does not decode (an error page) counts as no picture.
+        // The decoded bitmap is already the private copy: 32-bit ARGB whose
+        // pixels the layer holds in memory, tied to no file and shared with
+        // nothing. Copying it once more would only hold a large strip twice.
         if (GdipCreateBitmapFromFile(path.c_str(), &pDecoded) == Ok) {
-            lpData->pStripImage = CopyToPrivateBitmap(AsImage(pDecoded), CompositingModeSourceCopy);
-            GdipDisposeImage(AsImage(pDecoded));
+            PixelFormat format = 0;
+            if (GdipGetImagePixelFormat(AsImage(pDecoded), &format) == Ok && format == PixelFormat32bppARGB) {
+                lpData->pStripImage = pDecoded;
+            } else {
+                lpData->pStripImage = CopyToPrivateBitmap(AsImage(pDecoded), CompositingModeSourceCopy);
+                GdipDisposeImage(AsImage(pDecoded));
+            }
         }
     }
     if (lpData->pStripImage == nullptr && lpData->pNotFound != nullptr)

@@ -319,6 +319,39 @@ TEST(GdipLockBits, RefusesBadRectanglesAndUnbalancedLocks) {
     EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), Ok);
 }
 
+// A lock may share the bitmap's pixels (a picture the size of the screen is
+// read every step of a fade), but what it hands out never changes under it:
+// not by a graphics opened after the lock, nor by one open before it.
+TEST(GdipLockBits, TheRowsStayAsLockedWhileTheBitmapIsDrawnOn) {
+    struct Row {
+        const char* what;
+        PixelFormat lockFormat;
+        bool part, graphicsOpen, shares;
+    } rows[] = {
+        {"the whole bitmap in its own format: its own pixels", PixelFormat32bppPARGB, false, false, true},
+        {"with a graphics open on it: a copy", PixelFormat32bppPARGB, false, true, false},
+        {"in another format: a copy", PixelFormat32bppARGB, false, false, false},
+        {"a part of it: a copy", PixelFormat32bppPARGB, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Canvas canvas(4, 3, PixelFormat32bppPARGB);
+        canvas.Fill(0xFFFF0000, 0, 0, 4, 3);
+        if (!row.graphicsOpen) canvas.EndDrawing();
+        const Rect part{0, 0, 2, 2};
+        BitmapData data{};
+        ASSERT_EQ(GdipBitmapLockBits(canvas.bitmap, row.part ? &part : nullptr, ImageLockModeRead, row.lockFormat,
+                                     &data),
+                  Ok);
+        EXPECT_EQ(data.Scan0 == static_cast<const void*>(ImageOf(AsImage(canvas.bitmap))->constBits()), row.shares);
+        if (!row.graphicsOpen) ASSERT_EQ(GdipGetImageGraphicsContext(AsImage(canvas.bitmap), &canvas.graphics), Ok);
+        canvas.Fill(0xFF0000FF, 0, 0, 4, 3);
+        EXPECT_EQ(*static_cast<const DWORD*>(data.Scan0), 0xFFFF0000u) << "as it was at the lock";
+        EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), Ok);
+        EXPECT_EQ(canvas.At(0, 0), 0xFF0000FFu) << "the bitmap took the drawing";
+    }
+}
+
 // ---- paths of arcs ----
 
 // The docklet's rounded rectangle: four corner arcs of diameter d, in the
@@ -802,6 +835,58 @@ TEST(GdipDeviceBitmap, FlattensOverTheBackgroundColour) {
     SIZE size{};
     EXPECT_FALSE(GetBitmapSize(nullptr, &size));
     EXPECT_EQ(PixelsOfBitmapHandle(nullptr), nullptr);
+}
+
+// The device bitmap of a layered window's picture takes over the rows a
+// lock handed out: no copy, and nothing drawn on the bitmap or its disposal
+// afterwards reaches it.
+TEST(GdipDeviceBitmap, TakesTheLockedRowsOverWithoutACopy) {
+    struct Row {
+        const char* what;
+        PixelFormat bitmapFormat;
+    } rows[] = {
+        {"a premultiplied bitmap's own pixels", PixelFormat32bppPARGB},
+        {"the premultiplied copy of a straight bitmap", PixelFormat32bppARGB},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto* canvas = new Canvas(3, 2, row.bitmapFormat);
+        GdipSetCompositingMode(canvas->graphics, CompositingModeSourceCopy);
+        canvas->Fill(0x80FF0000, 0, 0, 3, 2);
+        canvas->EndDrawing();
+        BitmapData data{};
+        ASSERT_EQ(GdipBitmapLockBits(canvas->bitmap, nullptr, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+        HBITMAP hbm = CreateBitmapFromLockedBits(canvas->bitmap, &data);
+        ASSERT_NE(hbm, nullptr);
+        const QImage* pixels = PixelsOfBitmapHandle(hbm);
+        EXPECT_EQ(static_cast<const void*>(pixels->constBits()), data.Scan0) << "the locked rows themselves";
+        EXPECT_EQ(GdipBitmapUnlockBits(canvas->bitmap, &data), Ok);
+        ASSERT_EQ(GdipGetImageGraphicsContext(AsImage(canvas->bitmap), &canvas->graphics), Ok);
+        canvas->Fill(0xFF00FF00, 0, 0, 3, 2);
+        delete canvas;
+        SIZE size{};
+        ASSERT_TRUE(GetBitmapSize(hbm, &size));
+        EXPECT_EQ(size.cx, 3);
+        EXPECT_EQ(size.cy, 2);
+        EXPECT_EQ(pixels->format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_TRUE(Near(pixels->pixel(2, 1), 0x80800000)) << Hex(pixels->pixel(2, 1));
+        EXPECT_TRUE(DeleteObject(hbm));
+    }
+
+    Canvas canvas(2, 2, PixelFormat32bppPARGB);
+    canvas.EndDrawing();
+    BitmapData data{};
+    EXPECT_EQ(CreateBitmapFromLockedBits(canvas.bitmap, &data), nullptr) << "not locked";
+    ASSERT_EQ(GdipBitmapLockBits(canvas.bitmap, nullptr, ImageLockModeRead, PixelFormat32bppARGB, &data), Ok);
+    EXPECT_EQ(CreateBitmapFromLockedBits(canvas.bitmap, &data), nullptr) << "straight rows";
+    EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), Ok);
+    ASSERT_EQ(GdipBitmapLockBits(canvas.bitmap, nullptr, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+    BitmapData other = data;
+    other.Scan0 = static_cast<BYTE*>(data.Scan0) + 4;
+    EXPECT_EQ(CreateBitmapFromLockedBits(canvas.bitmap, &other), nullptr) << "rows of no lock of this bitmap";
+    EXPECT_EQ(CreateBitmapFromLockedBits(nullptr, &data), nullptr);
+    EXPECT_EQ(CreateBitmapFromLockedBits(canvas.bitmap, nullptr), nullptr);
+    EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), Ok);
 }
 
 // ---- argument checks ----

@@ -1,9 +1,22 @@
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "platform/qt_bridge.h"
+#include "presentation/strip_composition.h"
 #include "presentation/strip_window.h"
+#include "tests/presentation/pixels.h"
+#include "tests/support/http_server.h"
 #include "tests/support/scoped_overrides.h"
+#include "tests/support/test_instance.h"
 
 using namespace zandelle;
 
@@ -219,4 +232,146 @@ TEST(StripAnimation, FadeFrameHangsFromTheTopCentredAcross) {
     EXPECT_EQ(c >> 24, 0xFFu);
     GdipDisposeImage(AsImage(picture));
     GdipDisposeImage(AsImage(frame));
+}
+
+namespace {
+
+// The pixel block an image refers to: QImage's cache key carries the serial
+// number of its pixel data in its upper half, the same for every image
+// sharing that data and new for each copy.
+qint64 Block(const QImage& image) { return image.cacheKey() >> 32; }
+
+qint64 ShownBlock(HWND hwnd) {
+    QImage shown;
+    return platform::LayeredWindowPicture(hwnd, &shown, nullptr) ? Block(shown) : -1;
+}
+
+}  // namespace
+
+// A strip the size of the screen must not be copied at every step of its
+// fade: the window shows each frame in the frame's own pixels, the frames
+// take turns in two buffers, and the open window shows the picture itself.
+TEST(StripAnimation, TheFadeDrawsIntoTwoFramesThatTheWindowShowsUncopied) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = LayeredProc;
+    wc.lpszClassName = u"ShareTest";
+    RegisterClassExW(&wc);
+    HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"ShareTest", u"", WS_POPUP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    GpBitmap* picture = Solid(250, 100, 0xFF3060C0);
+    GpBitmap* premultiplied = nullptr;
+    GdipCreateBitmapFromScan0(250, 100, 0, PixelFormat32bppPARGB, nullptr, &premultiplied);
+    GpGraphics* g = BeginCanvas(premultiplied, 250, 100);
+    GdipDrawImageRectI(g, AsImage(picture), 0, 0, 250, 100);
+    GdipDeleteGraphics(g);
+    GdipDisposeImage(AsImage(picture));
+    picture = premultiplied;
+    const qint64 pictureBlock = Block(*platform::ImageOf(AsImage(picture)));
+
+    UpdateStripWindow(w, picture, 0);
+    EXPECT_EQ(ShownBlock(w), pictureBlock) << "the picture itself, not a copy";
+    std::vector<qint64> shown;
+    testsupport::ScopedLayeredWindowObserver observer([&](HWND h, int, int, int) { shown.push_back(ShownBlock(h)); });
+    testsupport::ScopedScreenSize screen(800, 600);
+    for (int steps : {FADE_STEPS, -FADE_STEPS}) {
+        SCOPED_TRACE(steps > 0 ? "opening" : "closing");
+        shown.clear();
+        ShowStripWindowAnimated(w, picture, nullptr, steps);
+        ASSERT_EQ(shown.size(), 26u);
+        const std::set<qint64> frames(shown.begin(), shown.end() - 1);
+        EXPECT_EQ(frames.size(), 2u) << "two frames in turn, each shown in its own pixels";
+        EXPECT_EQ(frames.count(pictureBlock), 0u);
+        for (std::size_t i = 1; i + 1 < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << "step " << i + 1;
+        if (steps > 0) EXPECT_EQ(shown.back(), pictureBlock) << "open, the window shows the picture itself";
+    }
+    EXPECT_EQ(Block(*platform::ImageOf(AsImage(picture))), pictureBlock) << "the picture was never drawn on";
+
+    GdipDisposeImage(AsImage(picture));
+    DestroyWindow(w);
+    UnregisterClassW(u"ShareTest", nullptr);
+}
+
+namespace {
+
+std::string PngBytes(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(250, 240, 200, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// An instance with one strip served on 127.0.0.1 and a skin of solid
+// elements, whose strip window the test opens as a click does.
+class StripThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cache_ = std::filesystem::temp_directory_path() / ("zandelle-strip-thread-" + std::to_string(getpid()));
+        std::filesystem::remove_all(cache_);
+        setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+        testsupport::Reply png;
+        png.headers = {{"Content-Type", "image/png"}};
+        png.body = PngBytes(300, 100);
+        server_.On("/strip.png", png);
+        auto* strip = new _COMIC_DATA{};
+        lstrcpynW(strip->szImageURL, Utf8ToUtf16(server_.Url("/strip.png")).c_str(), 2049);
+        lstrcpynW(strip->szImageFileName, u"thread-strip.png", 261);
+        AppendStrip(lpData_, strip);
+        lpData_->iCurrentStrip = 0;
+        for (GpBitmap** p : {&lpData_->pLeftTopCorner, &lpData_->pRightTopCorner, &lpData_->pLeftBottomCorner,
+                             &lpData_->pRightBottomCorner, &lpData_->pTopBorder, &lpData_->pBottomBorder,
+                             &lpData_->pLeftBorder, &lpData_->pRightBorder})
+            *p = Solid(35, 35, 0xC0202020);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = StripWindowProc;
+        wc.lpszClassName = u"StripThreadTest";
+        RegisterClassExW(&wc);
+    }
+    void TearDown() override {
+        instance_.Destroy();
+        UnregisterClassW(u"StripThreadTest", nullptr);
+        std::filesystem::remove_all(cache_);
+        unsetenv("XDG_CACHE_HOME");
+    }
+    // Opens the window and waits until its thread has faded it in.
+    HWND Open() {
+        OpenStripWindow(lpData_, nullptr, u"StripThreadTest", u"Monday");
+        EXPECT_TRUE(PumpingWait([&] { return !AnyThreadRunning(lpData_); }, 10000));
+        return lpData_->hwndStrip;
+    }
+
+    testsupport::HttpTestServer server_;
+    std::filesystem::path cache_;
+    testsupport::ScopedScreenSize screen_{1280, 1024};
+    testsupport::TestInstance instance_;
+    _DOCKLET_STATE* const lpData_ = instance_;
+};
+
+}  // namespace
+
+// Once framed, the strip is held in the framed picture alone, which the
+// window shows without a copy; opening again downloads nothing.
+TEST_F(StripThread, TheFramedPictureIsAllThatIsKeptAndTheNextOpeningReusesIt) {
+    HWND first = Open();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(IsWindowVisible(first));
+    ASSERT_NE(lpData_->pStripComposite, nullptr);
+    EXPECT_EQ(lpData_->pStripImage, nullptr) << "the strip image is not held beside its framed picture";
+    const qint64 framed = Block(*platform::ImageOf(AsImage(lpData_->pStripComposite)));
+    EXPECT_EQ(ShownBlock(first), framed);
+    EXPECT_EQ(Alpha(Pixel(lpData_->pStripComposite, 35 + 150, 35 + 50)), 200) << "the strip, framed";
+    EXPECT_EQ(server_.Hits("/strip.png"), 1);
+
+    EXPECT_TRUE(ToggleStripWindow(lpData_));
+    EXPECT_FALSE(IsWindow(first));
+    HWND second = Open();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(IsWindowVisible(second));
+    EXPECT_EQ(server_.Hits("/strip.png"), 1) << "the framed picture is shown again";
+    EXPECT_EQ(ShownBlock(second), framed);
 }
