@@ -46,8 +46,8 @@ BOOL RetrieveDateStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) 
     const auto* lpDated = static_cast<const _GOCOMICS_PROFILE_DATA*>(lpProfile->lpProfileData);
 
     // A negative count from a hand-edited file offers nothing; a huge one is
-    // bounded.
-    const int n = std::clamp(lpDated->iDays, 0, MAX_DAYS);
+    // bounded, and the list holds no more strips than the menu can offer.
+    const int n = std::min(std::clamp(lpDated->iDays, 0, MAX_DAYS), MAX_STRIPS);
     const std::int64_t now = GetCurrentTime64();
     for (int k = 0; k < n; ++k) {
         if (lpData->bStopRequested) break;

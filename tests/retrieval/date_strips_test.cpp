@@ -66,7 +66,13 @@ TEST_F(DateStrips, DayCounts) {
     struct Row {
         int days;
         std::size_t strips;
-    } rows[] = {{0, 0}, {1, 1}, {-5, 0}, {30, 30}, {1000000, static_cast<std::size_t>(MAX_DAYS)}};
+    } rows[] = {{0, 0},
+                {1, 1},
+                {-5, 0},
+                {30, 30},
+                {MAX_STRIPS + 1, static_cast<std::size_t>(MAX_STRIPS)},
+                {MAX_DAYS, static_cast<std::size_t>(MAX_STRIPS)},
+                {1000000, static_cast<std::size_t>(MAX_STRIPS)}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.days);
         part_->iDays = row.days;
