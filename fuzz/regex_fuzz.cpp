@@ -1,0 +1,87 @@
+// The expressions: any pattern compiles or is refused and any search ends
+// (a match, none, or giving up). Where the standard library's ECMAScript
+// accepts the pattern too, on short printable ASCII (its matcher recurses
+// per character, and its grammar differs beyond ASCII), both must find the
+// same first match.
+//
+// Input: the pattern line, then the text.
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/regex.h"
+
+using namespace platform;
+
+namespace {
+
+bool PrintableAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// Every escape is one both grammars read alike: a class, a control
+// character, or a symbol standing for itself.
+bool CommonEscapes(std::string_view pattern) {
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '\\') continue;
+        if (++i == pattern.size()) return false;
+        const char c = pattern[i];
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alphanumeric ? std::string_view("dDwWsSbBfnrtv").find(c) == std::string_view::npos
+                         : std::string_view("`'<>").find(c) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 64 * 1024) return 0;
+    fuzzsupport::Lines lines(data, size);
+    const std::string_view pattern = lines.Next();
+    const std::string_view text = lines.rest;
+    Regex* regex = RegexCompile(pattern);
+    if (regex == nullptr) return 0;
+    size_t at = 0, length = 0;
+    const RegexResult result = RegexSearch(regex, text, &at, &length);
+    RegexFree(regex);
+    if (result == RegexResult::Match && (at > text.size() || length > text.size() - at)) std::abort();
+    if (result == RegexResult::Error) return 0;
+
+    if (pattern.size() > 32 || text.size() > 128 || !PrintableAscii(pattern) || !PrintableAscii(text) ||
+        !CommonEscapes(pattern))
+        return 0;
+    // A copy with its terminator: the standard library's scanner reads one
+    // character past a trailing backslash.
+    const std::string referencePattern(pattern);
+    std::regex reference;
+    try {
+        reference.assign(referencePattern, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+        return 0;
+    }
+    std::match_results<std::string_view::const_iterator> match;
+    bool found;
+    try {
+        found = std::regex_search(text.begin(), text.end(), match, reference);
+    } catch (const std::regex_error&) {
+        return 0;  // its own complexity limit
+    }
+    const bool same = found ? result == RegexResult::Match && static_cast<size_t>(match.position(0)) == at &&
+                                  static_cast<size_t>(match.length(0)) == length
+                            : result == RegexResult::NoMatch;
+    if (!same) {
+        std::fprintf(stderr, "/%.*s/ on \"%.*s\": ours %s at %zu+%zu, std %s at %zu+%zu\n",
+                     static_cast<int>(pattern.size()), pattern.data(), static_cast<int>(text.size()), text.data(),
+                     result == RegexResult::Match ? "match" : "no match", at, length, found ? "match" : "no match",
+                     found ? static_cast<size_t>(match.position(0)) : 0,
+                     found ? static_cast<size_t>(match.length(0)) : 0);
+        std::abort();
+    }
+    return 0;
+}
