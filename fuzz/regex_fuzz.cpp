@@ -4,6 +4,15 @@
 // per character, and its grammar differs beyond ASCII), both must find the
 // same first match.
 //
+// Where the grammars part, patterns are not compared (ReadAlike): Perl's
+// escapes that ECMAScript lacks (\z, \Q, \A, \<, \', ...), which the
+// standard library takes as the character itself; back references (to a
+// group that did not take part they fail in Perl and match nothing in
+// ECMAScript); Perl's possessive quantifiers (a++), which the standard
+// library reads as a repeated repeat; "[]" and "[^]", a class of nothing or
+// of anything in ECMAScript but one holding ']' in Perl; and counts too
+// large for the standard library's own arithmetic.
+//
 // Input: the pattern line, then the text.
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +32,14 @@ bool PrintableAscii(std::string_view s) {
     return true;
 }
 
-// Every escape is one both grammars read alike: a class, a control
-// character, or a symbol standing for itself.
-bool CommonEscapes(std::string_view pattern) {
+bool ReadAlike(std::string_view pattern) {
+    for (std::string_view apart : {"*+", "++", "?+", "}+", "[]", "[^]"})
+        if (pattern.find(apart) != std::string_view::npos) return false;
+    size_t digits = 0;
+    for (char c : pattern)
+        if ((digits = c >= '0' && c <= '9' ? digits + 1 : 0) > 5) return false;
+    // Every escape must be a class, a control character, or a symbol
+    // standing for itself.
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '\\') continue;
         if (++i == pattern.size()) return false;
@@ -54,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result == RegexResult::Error) return 0;
 
     if (pattern.size() > 32 || text.size() > 128 || !PrintableAscii(pattern) || !PrintableAscii(text) ||
-        !CommonEscapes(pattern))
+        !ReadAlike(pattern))
         return 0;
     // A copy with its terminator: the standard library's scanner reads one
     // character past a trailing backslash.
