@@ -11,7 +11,11 @@
 // ECMAScript); Perl's possessive quantifiers (a++), which the standard
 // library reads as a repeated repeat; "[]" and "[^]", a class of nothing or
 // of anything in ECMAScript but one holding ']' in Perl; and counts too
-// large for the standard library's own arithmetic.
+// large for the standard library's own arithmetic. Its matcher has no
+// limit of its own either, so only patterns it matches in bounded time are
+// compared: at most four quantifiers, none on a group that holds a
+// quantifier or a choice (that is what backtracks exponentially), on a
+// text of at most 32 bytes.
 //
 // Input: the pattern line, then the text.
 #include <cstdio>
@@ -52,6 +56,34 @@ bool ReadAlike(std::string_view pattern) {
     return true;
 }
 
+bool Quantifier(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
+
+bool BoundedForTheReference(std::string_view pattern) {
+    int quantifiers = 0;
+    // Per open group: whether it holds a quantifier or a '|'.
+    std::string branching;
+    bool closedBranching = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        const bool afterBranchingGroup = closedBranching;
+        closedBranching = false;
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            branching.push_back(0);
+        } else if (c == ')') {
+            if (branching.empty()) return false;
+            closedBranching = branching.back() != 0;
+            branching.pop_back();
+            if (closedBranching && !branching.empty()) branching.back() = 1;
+        } else if (c == '|' || Quantifier(c)) {
+            if (Quantifier(c) && (++quantifiers > 4 || afterBranchingGroup)) return false;
+            if (!branching.empty()) branching.back() = 1;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result == RegexResult::Match && (at > text.size() || length > text.size() - at)) std::abort();
     if (result == RegexResult::Error) return 0;
 
-    if (pattern.size() > 32 || text.size() > 128 || !PrintableAscii(pattern) || !PrintableAscii(text) ||
-        !ReadAlike(pattern))
+    if (pattern.size() > 32 || text.size() > 32 || !PrintableAscii(pattern) || !PrintableAscii(text) ||
+        !ReadAlike(pattern) || !BoundedForTheReference(pattern))
         return 0;
     // A copy with its terminator: the standard library's scanner reads one
     // character past a trailing backslash.
