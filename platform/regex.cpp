@@ -178,9 +178,42 @@ bool Assign(boost::regex& regex, std::string_view pattern) {
     // \w, \b and the classes must not change with whatever locale the
     // process installs globally; the text is UTF-8 bytes either way.
     regex.imbue(std::locale::classic());
-    const char* first = pattern.empty() ? "" : pattern.data();
-    regex.assign(first, first + pattern.size(), kSyntax);
+    // Boost's parser can read one byte past the end of a pattern that ends
+    // in an open class's backslash: a copy ends in a terminator it may read.
+    const std::string terminated(pattern);
+    regex.assign(terminated.c_str(), terminated.c_str() + terminated.size(), kSyntax);
     return true;
+}
+
+// The pattern as Boost must read it to mean what ECMAScript means. Only \B
+// differs among what passes UsesExtension: Boost never finds a non-boundary
+// at either end of the text, where ECMAScript does whenever no word
+// character stands there.
+std::string ForBoost(std::string_view p) {
+    static constexpr std::string_view kNonBoundary =
+        "(?:(?<=[A-Za-z0-9_])(?=[A-Za-z0-9_])|(?<![A-Za-z0-9_])(?![A-Za-z0-9_]))";
+    std::string out;
+    out.reserve(p.size());
+    bool inClass = false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '\\' && i + 1 < p.size()) {
+            if (!inClass && p[i + 1] == 'B') out += kNonBoundary;
+            else out.append(p.substr(i, 2));
+            ++i;
+            continue;
+        }
+        if (inClass) {
+            if (c == ']') inClass = false;
+        } else if (c == '[') {
+            inClass = true;
+            out += c;
+            if (i + 1 < p.size() && p[i + 1] == '^') out += p[++i];
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 // Thrown through Boost's matcher when a search must stop; the matcher
@@ -276,8 +309,9 @@ private:
 
 }  // namespace
 
-Regex* RegexCompile(std::string_view pattern) {
-    if (UsesExtension(pattern)) return nullptr;
+Regex* RegexCompile(std::string_view ecmaScript) {
+    if (UsesExtension(ecmaScript)) return nullptr;
+    const std::string pattern = ForBoost(ecmaScript);
     try {
         auto regex = std::make_unique<Regex>();
         Assign(regex->expression, pattern);

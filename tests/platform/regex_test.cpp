@@ -101,6 +101,11 @@ TEST(Regex, FindsWhatTheStandardEngineFinds) {
         {"lazy quantifiers are not possessive", "a+?b|a??c|a{1,2}?d", "aad"},
         {"an escaped backslash before a K", "\\\\K", "a\\Kb"},
         {"a hex escape", "\\x41+", "zAA"},
+        // Boost finds no non-boundary at either end of the text.
+        {"a non-boundary in an empty text", "\\B", ""},
+        {"a non-boundary at the start, before a non-word character", "\\b.|}|\\B", "?."},
+        {"a non-boundary at the end, after a non-word character", "!\\B", "a!"},
+        {"a non-boundary between word characters", "a\\Bb", "ab"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
