@@ -10,8 +10,9 @@
 // group that did not take part they fail in Perl and match nothing in
 // ECMAScript); Perl's possessive quantifiers (a++), which the standard
 // library reads as a repeated repeat; "[]" and "[^]", a class of nothing or
-// of anything in ECMAScript but one holding ']' in Perl; and counts too
-// large for the standard library's own arithmetic. Its matcher has no
+// of anything in ECMAScript but one holding ']' in Perl; anchors in a
+// pattern with a lookahead, which the standard library reads wrongly; and
+// counts too large for the standard library's own arithmetic. Its matcher has no
 // limit of its own either, so only patterns it matches in bounded time are
 // compared: at most four quantifiers, none on a group that holds a
 // quantifier or a choice (that is what backtracks exponentially), on a
@@ -39,6 +40,10 @@ bool PrintableAscii(std::string_view s) {
 bool ReadAlike(std::string_view pattern) {
     for (std::string_view apart : {"*+", "++", "?+", "}+", "[]", "[^]"})
         if (pattern.find(apart) != std::string_view::npos) return false;
+    // libstdc++ anchors ^ and $ inside a lookahead at the lookahead's own
+    // start and end, where ECMAScript means the text's.
+    const bool lookahead = pattern.find("(?=") != std::string_view::npos || pattern.find("(?!") != std::string_view::npos;
+    if (lookahead && pattern.find_first_of("^$") != std::string_view::npos) return false;
     size_t digits = 0;
     for (char c : pattern)
         if ((digits = c >= '0' && c <= '9' ? digits + 1 : 0) > 5) return false;
