@@ -38,7 +38,9 @@ bool PrintableAscii(std::string_view s) {
 }
 
 bool ReadAlike(std::string_view pattern) {
-    for (std::string_view apart : {"*+", "++", "?+", "}+", "[]", "[^]"})
+    // "}?": Boost 1.74 starts a lazy counted repeat's leftmost match one
+    // character late ("a{0,3}?d+" on "aaaaad").
+    for (std::string_view apart : {"*+", "++", "?+", "}+", "}?", "[]", "[^]"})
         if (pattern.find(apart) != std::string_view::npos) return false;
     // libstdc++ anchors ^ and $ inside a lookahead at the lookahead's own
     // start and end, where ECMAScript means the text's.
