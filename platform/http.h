@@ -98,6 +98,7 @@ struct FeedResponse {
     HRESULT hr = S_OK;
     long status = 0;
     std::u16string text;
+    std::u16string address;  // where the answer came from, after redirects
 };
 ZP_EXPORT FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel = nullptr,
                                    long timeoutMs = FEED_TIMEOUT_MS);

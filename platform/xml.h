@@ -18,7 +18,10 @@ struct XmlDocument;
 struct XmlElement;
 
 // Parses decoded text (whatever its XML declaration says about encodings).
-// Null when the text is not a well-formed document.
+// White space before the first '<', and byte-order marks among it, are
+// skipped first (generated feeds often begin with a line break, which would
+// put the XML declaration out of place). Null when the text is not a
+// well-formed document.
 ZP_EXPORT XmlDocument* XmlLoad(std::u16string_view text);
 ZP_EXPORT void XmlFree(XmlDocument* doc);
 
@@ -36,5 +39,40 @@ ZP_EXPORT std::optional<std::u16string> XmlGetAttribute(XmlElement* element, std
 // references add to one text (or attribute value) is bounded, so a document
 // that references a big entity many times cannot fill the memory.
 ZP_EXPORT std::u16string XmlText(XmlElement* element);
+
+// The document's root element; null for a null document.
+ZP_EXPORT XmlElement* XmlRootElement(XmlDocument* doc);
+
+// The element's local name (without its prefix) and its namespace's URI
+// (empty for an element in no namespace).
+ZP_EXPORT std::u16string XmlLocalName(XmlElement* element);
+ZP_EXPORT std::u16string XmlNamespaceUri(XmlElement* element);
+
+// All descendant elements (not the element itself) in this namespace (URI;
+// empty: no namespace) with this local name, in document order, whatever
+// prefix they were written with.
+ZP_EXPORT std::vector<XmlElement*> XmlElementsByNamespace(XmlElement* element, std::u16string_view namespaceUri,
+                                                         std::u16string_view localName);
+ZP_EXPORT std::vector<XmlElement*> XmlElementsByNamespace(XmlDocument* doc, std::u16string_view namespaceUri,
+                                                         std::u16string_view localName);
+
+// The element's own element children with this namespace and local name, in
+// document order.
+ZP_EXPORT std::vector<XmlElement*> XmlChildElements(XmlElement* element, std::u16string_view namespaceUri,
+                                                   std::u16string_view localName);
+
+// The attribute in this namespace (empty: an unprefixed attribute) with this
+// local name, or nothing.
+ZP_EXPORT std::optional<std::u16string> XmlGetAttributeNS(XmlElement* element, std::u16string_view namespaceUri,
+                                                         std::u16string_view localName);
+
+// The base address in effect at the element from xml:base attributes: its
+// own and its ancestors', each resolved against the one above it (RFC 3986).
+// Empty when no xml:base is in effect (the document's own address is not
+// known here).
+ZP_EXPORT std::u16string XmlBase(XmlElement* element);
+
+// How many elements the document holds.
+ZP_EXPORT std::size_t XmlCountElements(XmlDocument* doc);
 
 }  // namespace platform
