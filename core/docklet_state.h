@@ -11,6 +11,8 @@
 
 namespace zandelle {
 
+struct _FEED_REPORT;
+
 struct _TEXT_STYLE {
     WCHAR szFontName[32];
     int iFontSize;
@@ -113,6 +115,10 @@ struct _DOCKLET_STATE {
     // The working copy was reloaded from a backup file: after OK the live
     // instance starts over with the file's profiles.
     BOOL bReloadedFromBackup;
+
+    // Set only on the scratch instance of an editor's feed test: the
+    // retrieval's messages and findings go there instead of to the user.
+    _FEED_REPORT* lpFeedReport;
 };
 
 // Window timer of the hourly update on the dock window.

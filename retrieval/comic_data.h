@@ -10,6 +10,7 @@ struct _COMIC_DATA {
     WCHAR szImageURL[2049];      // where the image is downloaded from
     WCHAR szComicLink[2049];     // the web page a click on the strip opens
     WCHAR szImageFileName[261];  // the name of the download file
+    WCHAR szHoverText[1025];     // the picture's own title (an <img>'s title, else its alt); may be empty
 };
 
 }  // namespace zandelle

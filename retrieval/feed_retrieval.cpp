@@ -1,9 +1,13 @@
 #include "retrieval/feed_retrieval.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <memory>
 
+#include "retrieval/feed_kinds.h"
 #include "retrieval/image_link.h"
+#include "retrieval/item_picture.h"
 
 namespace zandelle {
 
@@ -11,6 +15,20 @@ namespace {
 
 constexpr int TITLE_CAPACITY = 500;
 constexpr int LINK_CAPACITY = 2048;
+constexpr int HOVER_TEXT_CAPACITY = 1025;
+// What the feed test quotes of a description without a picture.
+constexpr std::size_t QUOTED_DESCRIPTION = 200;
+
+bool IsWhiteSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v' || c == 0x2028 ||
+           c == 0x2029;
+}
+
+// How the feed test names the item's description.
+std::u16string DescriptionName(std::u16string_view element) {
+    if (element.find(u':') != std::u16string_view::npos) return std::u16string(element);
+    return u"the " + std::u16string(element);
+}
 
 // The three fields of an item, each with the messages of its checks.
 struct FIELD_RULE {
@@ -64,12 +82,16 @@ BOOL AbortRetrieval(_DOCKLET_STATE* lpData, HRESULT hr) {
 }  // namespace
 
 void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
-    if (lpData->bStopRequested) return;
+    if (*RetrievalStopFlag(lpData)) return;
     WCHAR szMessage[2048];
     va_list args;
     va_start(args, szFormat);
     StringCchVPrintfW(szMessage, 2048, szFormat, args);
     va_end(args);
+    if (lpData->lpFeedReport != nullptr) {
+        lpData->lpFeedReport->messages.emplace_back(WideView(szMessage));
+        return;
+    }
     // A stopping instance no longer has anyone to tell. The stop is raised
     // on the UI thread, so asking there, when the box would be shown, leaves
     // no gap between the question and the box.
@@ -78,28 +100,59 @@ void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
     });
 }
 
+const std::atomic<bool>* RetrievalStopFlag(const _DOCKLET_STATE* lpData) {
+    if (lpData->lpFeedReport != nullptr && lpData->lpFeedReport->pbStop != nullptr) return lpData->lpFeedReport->pbStop;
+    return &lpData->bStopRequested;
+}
+
+std::u16string CleanFeedTitle(std::u16string title) {
+    ReadC1AsWindows1252(title);
+    if (title.find(u'&') != std::u16string::npos) {
+        title = HtmlDecodeEntities(title);
+        ReadC1AsWindows1252(title);
+    }
+    std::u16string clean;
+    clean.reserve(title.size());
+    bool bBlank = false;
+    for (char16_t c : title) {
+        if (IsWhiteSpace(c)) {
+            bBlank = !clean.empty();
+            continue;
+        }
+        if (bBlank) clean.push_back(u' ');
+        bBlank = false;
+        clean.push_back(c);
+    }
+    return clean;
+}
+
 BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) {
     if (lpProfile == nullptr || lpProfile->iProfileType != PROFILE_TYPE_RSS || lpProfile->lpProfileData == nullptr)
         return TRUE;
     const _RSS_PROFILE_DATA* lpRss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
-    std::u16string text;
-    if (FetchFeedText(lpData, lpRss, &text)) return TRUE;
-    return ParseFeedStrips(lpData, lpRss, std::move(text));
+    std::u16string text, address;
+    if (FetchFeedText(lpData, lpRss, &text, &address)) return TRUE;
+    return ParseFeedStrips(lpData, lpRss, std::move(text), address.empty() ? nullptr : address.c_str());
 }
 
-BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text) {
-    FeedResponse response = HttpGetFeed(std::u16string(WideView(lpRss->szRssFeed)), &lpData->bStopRequested);
+BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
+                   std::u16string* address) {
+    FeedResponse response = HttpGetFeed(std::u16string(WideView(lpRss->szRssFeed)), RetrievalStopFlag(lpData));
     if (response.hr < 0) return AbortRetrieval(lpData, response.hr);
     if (response.status != 200) {
         ShowRetrievalMessage(lpData, u"Invalid status (%d)", static_cast<int>(response.status));
         return TRUE;
     }
     *text = std::move(response.text);
+    if (address != nullptr) *address = std::move(response.address);
     return FALSE;
 }
 
-BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text) {
+BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text,
+                     LPCWSTR szFeedAddress) {
     auto abort = [lpData](HRESULT hr) { return AbortRetrieval(lpData, hr); };
+    const std::atomic<bool>* pbStop = RetrievalStopFlag(lpData);
+    _FEED_REPORT* lpReport = lpData->lpFeedReport;
 
     // The document holds its own copy: a large feed is not kept twice while
     // its items are read.
@@ -110,8 +163,28 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
         ShowRetrievalMessage(lpData, u"pXMLDocPtr->loadXML failed (%d)", 0);
         return abort(0);
     }
+    if (lpReport != nullptr) lpReport->bParsed = true;
 
-    const std::vector<XmlElement*> items = XmlElementsByTagName(doc.get(), WideView(lpRss->szItemElement));
+    // The profile's item element; where it names nothing, the kind of
+    // feed the document is decides the items and their fields.
+    std::vector<XmlElement*> items = XmlElementsByTagName(doc.get(), WideView(lpRss->szItemElement));
+    FEED_KIND kind = FEED_KIND::Unknown;
+    if (items.empty()) {
+        const FEED_KIND recognised = RecogniseFeed(doc.get());
+        items = FeedKindItems(doc.get(), recognised);
+        if (!items.empty()) {
+            kind = recognised;
+        } else if (lpReport != nullptr) {
+            lpReport->nElements = XmlCountElements(doc.get());
+            lpReport->szKind = FeedKindName(recognised, doc.get());
+        }
+    }
+    if (lpReport != nullptr) {
+        lpReport->iItems = static_cast<int>(std::min<std::size_t>(items.size(), INT_MAX));
+        lpReport->szItemsFoundBy = kind == FEED_KIND::Unknown
+                                       ? u"the profile's \"" + std::u16string(WideView(lpRss->szItemElement)) + u"\" elements"
+                                       : FeedKindItemsName(kind);
+    }
 
     const FIELD_RULE title{lpRss->szTitleElement, lpRss->iTitleTagNum, lpRss->bTitleInAttribute,
                            lpRss->szTitleAttribute, u"invalid number of title elements (%d) selected(%d)",
@@ -132,47 +205,95 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
         ~ExpressionsGuard() { FreeImageLinkExpressions(e); }
     } expressionsGuard{expressions};
 
-    WCHAR szTitle[TITLE_CAPACITY];
+    PICTURE_SEARCH search{};
+    search.szFeedAddress = WideView(szFeedAddress != nullptr ? szFeedAddress : lpRss->szRssFeed);
+    search.lpExpressions = &expressions;
+    search.pbStop = pbStop;
+
     WCHAR szImageURL[IMAGE_URL_CAPACITY];
-    WCHAR szLink[LINK_CAPACITY];
     WCHAR szFileName[IMAGE_FILE_NAME_CAPACITY];
-    std::u16string value;
+    std::u16string szTitle, szLink, szDescription, value;
 
     int iStrips = 0;
     for (XmlElement* lpItem : items) {
-        if (lpData->bStopRequested) return abort(E_ABORT);
-        szTitle[0] = szImageURL[0] = szLink[0] = szFileName[0] = 0;
+        if (*pbStop) return abort(E_ABORT);
+        szTitle.clear();
+        szLink.clear();
+        szDescription.clear();
         bool bValid = true;
+        bool bDescription = false;
 
-        // Title, description, link: always all three, so an item can raise a
-        // message for each.
-        switch (SelectField(lpData, lpItem, title, &value)) {
-        case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
-        case Selection::Rejected: bValid = false; break;
-        case Selection::Value: lstrcpynW(szTitle, value.c_str(), TITLE_CAPACITY); break;
+        if (kind == FEED_KIND::Unknown) {
+            // Title, description, link: always all three, so an item can
+            // raise a message for each.
+            switch (SelectField(lpData, lpItem, title, &value)) {
+            case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
+            case Selection::Rejected: bValid = false; break;
+            case Selection::Value: szTitle = std::move(value); break;
+            }
+            switch (SelectField(lpData, lpItem, description, &value)) {
+            case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
+            case Selection::Rejected: bValid = false; break;
+            case Selection::Value:
+                szDescription = std::move(value);
+                bDescription = true;
+                break;
+            }
+            switch (SelectField(lpData, lpItem, link, &value)) {
+            case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
+            case Selection::Rejected: bValid = false; break;
+            case Selection::Value: szLink = std::move(value); break;
+            }
+            if (!bValid) continue;
+            search.szDescriptionName = DescriptionName(WideView(lpRss->szDescriptionElement));
+        } else {
+            const KIND_FIELDS fields = FeedKindFields(lpItem, kind);
+            if (fields.lpTitle != nullptr) szTitle = XmlText(fields.lpTitle);
+            szLink = FeedKindLink(fields, kind);
+            // Atom links are often relative to the entry's xml:base.
+            if (kind == FEED_KIND::Atom && !szLink.empty()) {
+                std::u16string base = ResolveUrl(search.szFeedAddress, XmlBase(fields.lpLink));
+                std::u16string resolved = ResolveUrl(base.empty() ? search.szFeedAddress : base, szLink);
+                if (!resolved.empty()) szLink = std::move(resolved);
+            }
+            if (fields.lpDescription != nullptr) {
+                szDescription = XmlText(fields.lpDescription);
+                bDescription = true;
+                search.szDescriptionName = DescriptionName(XmlLocalName(fields.lpDescription));
+            }
         }
-        switch (SelectField(lpData, lpItem, description, &value)) {
-        case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
-        case Selection::Rejected: bValid = false; break;
-        case Selection::Value:
-            if (!ExtractImageLink(value.c_str(), expressions, szImageURL, szFileName, &lpData->bStopRequested))
-                bValid = false;
-            break;
+        ReadC1AsWindows1252(szDescription);
+        search.lpItem = lpItem;
+        search.pDescription = bDescription ? &szDescription : nullptr;
+        search.szLink = szLink;
+
+        // The profile's expressions first; where they find nothing, the
+        // places feeds put pictures.
+        szImageURL[0] = szFileName[0] = 0;
+        ITEM_PICTURE picture;
+        if (bDescription && ExtractImageLink(szDescription.c_str(), expressions, szImageURL, szFileName, pbStop)) {
+            picture.szImageURL = WideView(szImageURL);
+            picture.szFileName = WideView(szFileName);
+            picture.szHoverText = HoverTextFor(search, picture.szImageURL);
+            picture.szFoundIn = u"by the image expression";
+        } else if (FindItemPicture(search, &picture)) {
+            picture.szFoundIn = u"in " + picture.szFoundIn;
+        } else {
+            if (lpReport != nullptr && lpReport->iWithoutPicture++ == 0)
+                lpReport->szFirstDescription = szDescription.substr(0, QUOTED_DESCRIPTION);
+            continue;
         }
-        switch (SelectField(lpData, lpItem, link, &value)) {
-        case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
-        case Selection::Rejected: bValid = false; break;
-        case Selection::Value: lstrcpynW(szLink, value.c_str(), LINK_CAPACITY); break;
-        }
-        if (!bValid) continue;
+        ReadC1AsWindows1252(picture.szHoverText);
 
         auto* lpStrip = new (std::nothrow) _COMIC_DATA{};
         if (lpStrip == nullptr) return abort(E_OUTOFMEMORY);
-        lstrcpynW(lpStrip->szComicTitle, szTitle, 500);
-        lstrcpynW(lpStrip->szComicLink, szLink, 2048);
-        lstrcpynW(lpStrip->szImageURL, szImageURL, 2048);
-        lstrcpynW(lpStrip->szImageFileName, szFileName, 260);
+        lstrcpynW(lpStrip->szComicTitle, CleanFeedTitle(std::move(szTitle)).c_str(), TITLE_CAPACITY);
+        lstrcpynW(lpStrip->szComicLink, szLink.c_str(), LINK_CAPACITY);
+        lstrcpynW(lpStrip->szImageURL, picture.szImageURL.c_str(), 2048);
+        lstrcpynW(lpStrip->szImageFileName, picture.szFileName.c_str(), 260);
+        lstrcpynW(lpStrip->szHoverText, picture.szHoverText.c_str(), HOVER_TEXT_CAPACITY);
         if (!AppendStrip(lpData, lpStrip)) return abort(E_OUTOFMEMORY);
+        if (lpReport != nullptr && iStrips == 0) lpReport->szFirstFoundIn = picture.szFoundIn;
         // The menu offers no more; the items after these would only cost
         // memory (a feed of tiny items holds hundreds of thousands).
         if (++iStrips == MAX_STRIPS) break;

@@ -2,11 +2,42 @@
 // its text into strips.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "core/docklet_state.h"
 
 namespace zandelle {
+
+// What a retrieval found, for an editor's feed test (lpFeedReport of its
+// scratch instance): filled instead of showing anything.
+struct _FEED_REPORT {
+    const std::atomic<bool>* pbStop = nullptr;  // the test's own stop flag
+    std::vector<std::u16string> messages;        // what the retrieval would show, in order
+    bool bParsed = false;                        // the text was read as a document
+    int iItems = 0;                              // the items read
+    std::u16string szItemsFoundBy;               // "the profile's "item" elements", "Atom entries", ...
+    // With no items: how many elements the document has, and its kind.
+    std::size_t nElements = 0;
+    std::u16string szKind;
+    // Items that gave no picture, and the first of their descriptions.
+    int iWithoutPicture = 0;
+    std::u16string szFirstDescription;
+    // Where the first strip's picture was found: "by the image expression",
+    // "in media:content", ...
+    std::u16string szFirstFoundIn;
+};
+
+// The stop flag the instance's retrieval answers to: the feed test's own on
+// its scratch instance, else the instance's.
+const std::atomic<bool>* RetrievalStopFlag(const _DOCKLET_STATE* lpData);
+
+// A title as the menu, the label and the captions show it: C1 control
+// characters read as Windows-1252, character references still left in it
+// (a double-escaped title) decoded, each run of white space one blank, none
+// at the ends.
+std::u16string CleanFeedTitle(std::u16string title);
 
 // Fetches the profile's feed and parses it into the (empty) strip list: one
 // record per usable item. lpProfile is the caller's own (the update
@@ -16,10 +47,12 @@ namespace zandelle {
 BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile);
 
 // The feed's text: the HTTP request through the layer, the status and the
-// decoding. TRUE means failed, after its message ("Invalid Exception (N)"
-// for a request that failed, "Invalid status (N)" for an answer other than
-// 200).
-BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text);
+// decoding; *address (when given) receives where the answer came from,
+// after redirects. TRUE means failed, after its message ("Invalid
+// Exception (N)" for a request that failed, "Invalid status (N)" for an
+// answer other than 200).
+BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
+                   std::u16string* address = nullptr);
 
 // Parses the decoded text of a feed with the profile's elements and
 // expressions and appends one record per usable item to the (empty) strip
@@ -27,16 +60,27 @@ BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::
 // read, and the items are read until the list holds MAX_STRIPS. TRUE means
 // failed ("pXMLDocPtr->loadXML failed" for a text that is no XML, the type
 // mismatch for a missing attribute); the list is then empty. An item whose
-// elements the profile cannot find is skipped after its messages; so is one
-// whose description the image expressions gave up on (their budget of steps
-// spent, or the instance stopping).
-BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text);
+// elements the profile cannot find is skipped after its messages.
+//
+// Where the profile's settings find nothing, the feed's own shape is read:
+// - no element of the profile's item name: the document's kind (Atom,
+//   RSS 1.0, RSS 2.0) gives the items and their title, link and
+//   description, with no messages;
+// - no address the image expressions find in the description: the places
+//   FindItemPicture (item_picture.h) looks in, relative addresses resolved
+//   against the xml:base in effect, the item's link, then szFeedAddress
+//   (the profile's feed address when null);
+// an item with no picture anywhere, or one whose searches gave up (their
+// budget of steps spent, or the instance stopping), is skipped silently.
+BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text,
+                     LPCWSTR szFeedAddress = nullptr);
 
 // OLE Automation's type mismatch: the code a missing attribute fails with.
 constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
-// Shows one of the retrieval's messages ("Zandelle Docklet", OK, no owner).
+// Shows one of the retrieval's messages ("Zandelle Docklet", OK, no owner);
+// on a feed test's scratch instance it goes into the report instead.
 void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...);
 
 }  // namespace zandelle

@@ -39,8 +39,8 @@ std::string Fixture(const std::string& name) {
 // The instance holds no profile: the parse reads only the one it is handed.
 class FeedParse : public FeedFixture {
 protected:
-    Outcome Parse(const std::string& utf8) {
-        return Run([&] { return ParseFeedStrips(lpData_, rss_, Utf8ToUtf16(utf8)); });
+    Outcome Parse(const std::string& utf8, const char16_t* szFeedAddress = nullptr) {
+        return Run([&] { return ParseFeedStrips(lpData_, rss_, Utf8ToUtf16(utf8), szFeedAddress); });
     }
 };
 
@@ -58,7 +58,8 @@ TEST_F(FeedParse, FeedShapesFromTheWild) {
         {"a blog feed through a feed proxy: stylesheet, channel image, tracking pixel, entities in titles and links",
          Fixture("rss2-blog.xml"), nullptr,
          {{"Don\xE2\x80\x99t Look Down", "http://i.example/comics/2024-03-15.jpg",
-           "http://w.example/2024/03/15/?utm_source=rss&utm_medium=feed", "2024-03-15.jpg"},
+           "http://w.example/2024/03/15/?utm_source=rss&utm_medium=feed", "2024-03-15.jpg",
+           "Don\xE2\x80\x99t Look Down"},
           {"Up & Away", "https://i.example/comics/2024-03-14.png", "http://w.example/2024/03/14/",
            "2024-03-14.png"}}},
         {"RSS 1.0: the items beside the channel, which lists them as rdf:li", Fixture("rss1-rdf.xml"), nullptr,
@@ -145,6 +146,67 @@ TEST_F(FeedParse, FeedShapesFromTheWild) {
         if (row.profile) row.profile(rss_);
         Outcome out = Parse(row.text);
         *rss_ = saved;
+        EXPECT_FALSE(out.failed);
+        EXPECT_EQ(out.messages, std::vector<std::string>{});
+        EXPECT_EQ(out.strips, row.strips);
+    }
+}
+
+// A profile given only the feed's address, the rest as a new profile has
+// it: the feed's own shape decides where the items, their fields and their
+// pictures are, and names the pictures the download folder accepts.
+TEST_F(FeedParse, ANewProfileReadsTheShapesSitesPublish) {
+    const std::string rightSingleQuote = "\xE2\x80\x99";
+    struct Row {
+        const char* what;
+        std::string text;
+        std::vector<Strip> strips;
+    } rows[] = {
+        {"Atom with summaries: relative links and pictures under xml:base, a double-escaped title",
+         Fixture("atom-summary-relative.xml"),
+         {{"Take-off & Landing", "https://w.example/imgs/412.png", "https://w.example/comic/strips/412", "412.png",
+           "Mind the gap"},
+          {"Grounded", "https://archive.example/old/pics/411.jpeg", "https://archive.example/old/411.html",
+           "411.jpeg", "Strip 411"}}},
+        {"Atom with XHTML and HTML content", Fixture("atom-content-xhtml.xml"),
+         {{"Number 88", "http://w.example/strips/88.webp", "http://w.example/88/", "88.webp", "Kites are hard"},
+          {"Number 87", "http://w.example/strips/87.png", "http://w.example/87/", "87.png"}}},
+        {"Atom whose full-size picture the expression finds in the content", Fixture("atom-blog-links.xml"),
+         {{"Rainy Friday", "http://i.example/img/b/rainy.png", "http://w.example/2024/03/rainy-friday.html",
+           "rainy.png"}}},
+        {"RSS 1.0 written with a prefix for the RSS namespace", Fixture("rss1-prefixed.xml"),
+         {{"Party like it's 1999", "http://w.example/d/1999-12-31.gif", "http://w.example/d/1999-12-31",
+           "1999-12-31.gif"}}},
+        {"WordPress: an excerpt in the description, the strip (.jpeg) in content:encoded, a title over two lines",
+         Fixture("wordpress-excerpt.xml"),
+         {{"Monday, March 11", "https://w.example/wp-content/uploads/2024/03/yard-0311-1024x341.jpeg",
+           "https://w.example/2024/03/11/monday/", "yard-0311-1024x341.jpeg", "Two squirrels plotting"}}},
+        {"media:content in a group, media:thumbnail, an image enclosure; a line break before the declaration, "
+         "&#146; in a title",
+         Fixture("media-rss.xml"),
+         {{"A strip" + rightSingleQuote + "s end", "https://cdn.example/7731/strip_1280",
+           "https://blots.example/post/7731/a-strips-end", "strip_1280"},
+          {"Thumbnail only", "https://blots.example/7730/thumb.png", "https://blots.example/post/7730", "thumb.png"},
+          {"Attached", "https://cdn.example/strips/2024/03/09/", "https://blots.example/post/7729",
+           "strip-a199fdefa48497bd.jpg"}}},
+        {"the strip as an image enclosure", Fixture("enclosure.xml"),
+         {{"March 15", "http://i.example/daily/2024/0315.gif", "http://w.example/view?date=2024-03-15",
+           "0315.gif"}}},
+        {"relative pictures against the item's link, an xml:base, the feed's address; entities in titles",
+         Fixture("relative-images.xml"),
+         {{"Number 132", "http://strips.example/imgs/a/132/x.png", "http://strips.example/a/132/", "x.png",
+           "It's \"fine\""},
+          {"Number 131", "http://mirror.example/strips/131.gif?v=2", "http://strips.example/a/131/", "131.gif"},
+          {"Don" + rightSingleQuote + "t panic \xE2\x80\xA6", "http://strips.example/page/img/130.png",
+           "page/130.html", "130.png", "Number 130"}}},
+        {"a picture whose address is no web address is no picture",
+         Rss(Item("Inline", "http://w.example/i", "&lt;img src=\"data:image/png;base64,iVBORw0KGgo=\"&gt;") +
+             Item("Mail", "http://w.example/m", "&lt;img src=\"mailto:a@b.example\"&gt;")),
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Outcome out = Parse(row.text, u"http://strips.example/feed.xml");
         EXPECT_FALSE(out.failed);
         EXPECT_EQ(out.messages, std::vector<std::string>{});
         EXPECT_EQ(out.strips, row.strips);

@@ -10,6 +10,7 @@
 
 #include "core/profiles.h"
 #include "retrieval/feed_retrieval.h"
+#include "retrieval/profile_check.h"
 #include "tests/retrieval/feed_test_support.h"
 #include "tests/support/http_server.h"
 #include "tests/support/modal_guard.h"
@@ -126,5 +127,70 @@ TEST_F(FeedRetrieval, FetchesDecodesAndParsesOverHttp) {
                 EXPECT_EQ(server_.Requests("/feed").back().Header("charset"), std::optional<std::string>("UTF-8"));
             }
         }
+    }
+}
+
+// A picture addressed relative to the feed: the address the feed came from
+// (after its redirect) is the base, not the one the profile names.
+TEST_F(FeedRetrieval, RelativePicturesResolveAgainstTheFeedsFinalAddress) {
+    server_.On("/feed", testsupport::Redirect(301, "/new/feed.xml"));
+    server_.On("/new/feed.xml", Reply().Header("Content-Type", "application/rss+xml")
+                                    .Body(Rss(Item("R", "", "&lt;img src=\"strips/r.png\"&gt;"))));
+    Outcome out = Retrieve();
+    EXPECT_FALSE(out.failed);
+    EXPECT_EQ(out.strips, (std::vector<Strip>{{"R", server_.Url("/new/strips/r.png"), "", "r.png"}}));
+}
+
+// The editor's feed test reads what the update would, and says it in lines;
+// the instance it was started from is not touched.
+TEST_F(FeedRetrieval, TheFeedTestTellsWhatTheUpdateWouldDo) {
+    const std::string twoItems = Rss(Item("Tuesday &amp;#8230;", "http://w.example/2", "http://i.example/2.gif") +
+                                     Item("Monday", "http://w.example/1", "http://i.example/1.gif"));
+    struct Row {
+        const char* what;
+        std::function<void(FeedRetrieval*)> setup;
+        std::string text;
+    } rows[] = {
+        {"strips found by the profile's expression",
+         [&](FeedRetrieval* t) { t->Serve(twoItems, "application/rss+xml"); },
+         "Items: 2 (the profile's \"item\" elements)\nStrips: 2\nFirst strip: Tuesday \xE2\x80\xA6\n"
+         "Image: http://i.example/2.gif (found by the image expression)"},
+        {"an Atom feed and a picture in an enclosure-less summary",
+         [](FeedRetrieval* t) {
+             t->Serve("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>A</title><link href=\"/a\"/>"
+                      "<summary type=\"html\">&lt;img src=\"/i/a.webp\" title=\"Hi\"&gt;</summary></entry></feed>",
+                      "application/atom+xml");
+         },
+         "Items: 1 (Atom entries)\nStrips: 1\nFirst strip: A\nImage: " + server_.Url("/i/a.webp") +
+             " (found in an <img> of the summary)\nHover text: Hi"},
+        {"a document that is no feed",
+         [](FeedRetrieval* t) { t->Serve("<html><body><p>Moved</p></body></html>", "text/html"); },
+         "Items: 0\nStrips: 0\nNo \"item\" element in the feed (3 elements of kind \"html\" found)"},
+        {"items without pictures",
+         [](FeedRetrieval* t) {
+             t->Serve(Rss(Item("A", "l", "Just words\nover two lines") + Item("B", "l", "more")), "text/xml");
+         },
+         "Items: 2 (the profile's \"item\" elements)\nStrips: 0\n"
+         "No image address found in 2 items (first description: Just words over two lines)"},
+        {"a status other than 200", [](FeedRetrieval* t) { t->Serve("gone", "text/plain", 410); },
+         "Strips: 0\nInvalid status (410)"},
+        {"item messages are listed",
+         [&](FeedRetrieval* t) {
+             t->Serve(twoItems, "application/rss+xml");
+             t->rss_->iLinkTagNum = 0;
+         },
+         "Items: 2 (the profile's \"item\" elements)\nStrips: 0\ninvalid link element (null)\n"
+         "invalid link element (null)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const _RSS_PROFILE_DATA saved = *rss_;
+        row.setup(this);
+        const std::atomic<bool> stop{false};
+        const std::u16string text = CheckFeedProfile(rss_, &stop);
+        *rss_ = saved;
+        EXPECT_EQ(Utf16ToUtf8(text), row.text);
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(lpData_->strips.Count(), 0u);
     }
 }

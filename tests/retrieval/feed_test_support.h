@@ -21,10 +21,13 @@ inline std::string N(const zandelle::WCHAR* s) { return zandelle::Utf16ToUtf8(za
 
 struct Strip {
     std::string title, url, link, name;
+    std::string hover = {};
     bool operator==(const Strip&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& os, const Strip& s) {
-    return os << "{" << s.title << " | " << s.url << " | " << s.link << " | " << s.name << "}";
+    os << "{" << s.title << " | " << s.url << " | " << s.link << " | " << s.name;
+    if (!s.hover.empty()) os << " | hover: " << s.hover;
+    return os << "}";
 }
 
 // The instance's strips, in order; the list is emptied for the next case.
@@ -32,7 +35,8 @@ inline std::vector<Strip> TakeStrips(zandelle::_DOCKLET_STATE* lpData) {
     std::vector<Strip> out;
     for (unsigned i = 0; i < lpData->strips.Count(); ++i) {
         const zandelle::_COMIC_DATA* s = lpData->strips.Item(i);
-        out.push_back({N(s->szComicTitle), N(s->szImageURL), N(s->szComicLink), N(s->szImageFileName)});
+        out.push_back({N(s->szComicTitle), N(s->szImageURL), N(s->szComicLink), N(s->szImageFileName),
+                       N(s->szHoverText)});
     }
     zandelle::FreeStrips(lpData);
     return out;
