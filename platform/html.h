@@ -14,8 +14,10 @@
 namespace platform {
 
 // One <img> element as written: its attributes' values with character
-// references decoded, white space at their ends removed; an attribute the
-// element lacks is empty.
+// references decoded (numeric ones 128-159, and C1 codes written as such, as
+// the Windows-1252 characters HTML reads them as), white space at their ends
+// removed; an attribute the element lacks is empty. A numeric reference to
+// no character (&#0;, a surrogate) ends its value there, as libxml2 reads it.
 struct HtmlImage {
     std::u16string src;
     std::u16string title;
@@ -23,9 +25,12 @@ struct HtmlImage {
 };
 
 // The <img> elements of an HTML fragment or document, in document order, at
-// most maxImages of them (the parse stops reading once it has them). An
-// image without a src (or with an empty one) is left out. Text that is no
-// HTML at all gives none. Any thread may call.
+// most maxImages of them (the parse stops reading once it has them). Tag and
+// attribute names in any case, quoted or unquoted values, broken markup as
+// libxml2's HTML parser recovers it; a <meta charset> is ignored (the text is
+// already decoded). An image without a src (or with an empty one) is left
+// out; a data: address is returned as written. Text that is no HTML at all
+// gives none. Any thread may call.
 ZP_EXPORT std::vector<HtmlImage> HtmlImages(std::u16string_view html, std::size_t maxImages = 16);
 
 // Decodes the character references left in a text: decimal and hexadecimal

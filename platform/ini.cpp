@@ -25,24 +25,18 @@
 
 #include "platform/error.h"
 #include "platform/text.h"
+#include "platform/text_internal.h"
 
 namespace platform {
 
 namespace {
 
+using detail::kCp1252High;
+
 // ---------------------------------------------------------------------------
 // Encodings
 
 enum class Encoding { Utf8, Utf16Le, Cp1252 };
-
-// Windows-1252 bytes 0x80-0x9F. The five bytes the code page leaves undefined
-// map to the C1 control of the same number, as Windows converts them, so every
-// byte decodes and encodes back to itself.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 // The 1252 byte of `c`, or -1 when the code page has none.
 int Cp1252Byte(char16_t c) {

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "platform/error.h"
+#include "platform/text_internal.h"
 
 namespace platform {
 
@@ -740,5 +741,9 @@ bool IsValidUtf8(std::string_view s) {
 std::string Utf16ToUtf8(std::u16string_view s) { return Transcode<char>(s, 3); }
 
 std::u16string_view WideView(LPCWSTR s) { return s != nullptr ? std::u16string_view(s) : std::u16string_view(); }
+
+void ReadC1AsWindows1252(std::u16string& text) {
+    for (char16_t& c : text) c = detail::ReadC1AsWindows1252(c);
+}
 
 }  // namespace platform

@@ -80,4 +80,11 @@ ZP_EXPORT std::string Utf16ToUtf8(std::u16string_view s);
 ZP_EXPORT bool IsValidUtf8(std::string_view s);
 ZP_EXPORT std::u16string_view WideView(LPCWSTR s);  // up to the terminator; empty for null
 
+// Reads every C1 control (U+0080..U+009F) in the text as the Windows-1252
+// character of that byte (U+0092 becomes U+2019), which is what such a code
+// almost always was: text from a Windows-1252 source decoded as Latin-1, or a
+// numeric reference like &#146;. The five bytes Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stay as they are.
+ZP_EXPORT void ReadC1AsWindows1252(std::u16string& text);
+
 }  // namespace platform

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/url.h"
+#include "platform/xml_internal.h"
 
 namespace platform {
 
@@ -42,44 +44,6 @@ constexpr int kParseOptions =
 constexpr std::size_t kEntityExpansionLimit = std::size_t{1} << 20;
 
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
-
-void SwallowStructuredError(void*, xmlErrorPtr) {}
-void SwallowGenericError(void*, const char*, ...) {}
-
-void InitialiseLibxml2() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        // Process-wide: every libxml2 user in this process loses external
-        // entities, which is what we want of anything sharing the dock.
-        xmlSetExternalEntityLoader(RefuseExternalEntity);
-    });
-}
-
-// The error handlers are per thread in libxml2, so silencing them for one
-// parse cannot affect another thread's parse; they are restored afterwards
-// for whoever else on this thread uses libxml2.
-class ErrorSilencer {
-public:
-    ErrorSilencer()
-        : structured_(xmlStructuredError), structuredContext_(xmlStructuredErrorContext),
-          generic_(xmlGenericError), genericContext_(xmlGenericErrorContext) {
-        xmlSetStructuredErrorFunc(nullptr, SwallowStructuredError);
-        xmlSetGenericErrorFunc(nullptr, SwallowGenericError);
-    }
-    ~ErrorSilencer() {
-        xmlSetStructuredErrorFunc(structuredContext_, structured_);
-        xmlSetGenericErrorFunc(genericContext_, generic_);
-    }
-    ErrorSilencer(const ErrorSilencer&) = delete;
-    ErrorSilencer& operator=(const ErrorSilencer&) = delete;
-
-private:
-    xmlStructuredErrorFunc structured_;
-    void* structuredContext_;
-    xmlGenericErrorFunc generic_;
-    void* genericContext_;
-};
 
 xmlDocPtr AsDoc(XmlDocument* doc) { return reinterpret_cast<xmlDocPtr>(doc); }
 xmlNodePtr AsNode(XmlElement* element) { return reinterpret_cast<xmlNodePtr>(element); }
@@ -99,13 +63,23 @@ bool HasQualifiedName(const xmlNs* ns, const xmlChar* local, std::string_view na
            name[prefix.size()] == ':' && name.ends_with(localName);
 }
 
+// An element or attribute in namespace uri (empty: none) with that local
+// name. A prefix nobody declared leaves no xmlNs and the whole "p:local" as
+// libxml2's name, so such a node is in no namespace and "p:local" is its
+// local name.
+bool HasExpandedName(const xmlNs* ns, const xmlChar* name, std::string_view uri, std::string_view local) {
+    const std::string_view href = ns != nullptr ? View(ns->href) : std::string_view();
+    return href == uri && View(name) == local;
+}
+
 // Pre-order walk below top, following only element children, so neither the
 // DTD nor entity declarations are entered.
-void CollectElements(xmlNodePtr top, std::string_view name, std::vector<XmlElement*>& found) {
+template <typename Visit>
+void ForEachElementBelow(xmlNodePtr top, Visit&& visit) {
     xmlNodePtr node = top->children;
     while (node != nullptr) {
         if (node->type == XML_ELEMENT_NODE) {
-            if (HasQualifiedName(node->ns, node->name, name)) found.push_back(AsElement(node));
+            visit(node);
             if (node->children != nullptr) {
                 node = node->children;
                 continue;
@@ -115,6 +89,19 @@ void CollectElements(xmlNodePtr top, std::string_view name, std::vector<XmlEleme
         if (node == top) break;
         node = node->next;
     }
+}
+
+void CollectElements(xmlNodePtr top, std::string_view name, std::vector<XmlElement*>& found) {
+    ForEachElementBelow(top, [&](xmlNodePtr node) {
+        if (HasQualifiedName(node->ns, node->name, name)) found.push_back(AsElement(node));
+    });
+}
+
+void CollectElements(xmlNodePtr top, std::string_view uri, std::string_view local,
+                     std::vector<XmlElement*>& found) {
+    ForEachElementBelow(top, [&](xmlNodePtr node) {
+        if (HasExpandedName(node->ns, node->name, uri, local)) found.push_back(AsElement(node));
+    });
 }
 
 // The character content of a node list, entity references expanded. Entity
@@ -177,14 +164,39 @@ void AppendContent(xmlNodePtr first, std::string& out) {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+xmlAttrPtr FindAttribute(xmlNodePtr node, std::string_view uri, std::string_view local) {
+    for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next)
+        if (HasExpandedName(attr->ns, attr->name, uri, local)) return attr;
+    return nullptr;
+}
+
+std::u16string AttributeValue(xmlAttrPtr attr) {
+    std::string value;
+    AppendContent(attr->children, value);
+    return Utf8ToUtf16(value);
+}
+
 }  // namespace
 
+void detail::InitialiseLibxml2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        // Process-wide: every libxml2 user in this process loses external
+        // entities, which is what we want of anything sharing the dock.
+        xmlSetExternalEntityLoader(RefuseExternalEntity);
+    });
+}
+
 XmlDocument* XmlLoad(std::u16string_view text) {
-    InitialiseLibxml2();
+    detail::InitialiseLibxml2();
+    // libxml2 refuses an XML declaration after anything, even a line break.
+    const std::size_t first = text.find_first_not_of(u" \t\r\n\uFEFF");
+    text.remove_prefix(first == std::u16string_view::npos ? text.size() : first);
     const std::string utf8 = Utf16ToUtf8(text);
     if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
 
-    ErrorSilencer silencer;
+    detail::ErrorSilencer silencer;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (ctxt == nullptr) return nullptr;
     xmlDocPtr doc =
@@ -219,12 +231,8 @@ std::optional<std::u16string> XmlGetAttribute(XmlElement* element, std::u16strin
     xmlNodePtr node = AsNode(element);
     if (node == nullptr || node->type != XML_ELEMENT_NODE) return std::nullopt;
     const std::string wanted = Utf16ToUtf8(name);
-    for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
-        if (!HasQualifiedName(attr->ns, attr->name, wanted)) continue;
-        std::string value;
-        AppendContent(attr->children, value);
-        return Utf8ToUtf16(value);
-    }
+    for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next)
+        if (HasQualifiedName(attr->ns, attr->name, wanted)) return AttributeValue(attr);
     return std::nullopt;
 }
 
@@ -237,6 +245,76 @@ std::u16string XmlText(XmlElement* element) {
     while (begin < end && IsXmlSpace(text[begin])) ++begin;
     while (end > begin && IsXmlSpace(text[end - 1])) --end;
     return Utf8ToUtf16(std::string_view(text).substr(begin, end - begin));
+}
+
+XmlElement* XmlRootElement(XmlDocument* doc) {
+    return doc != nullptr ? AsElement(xmlDocGetRootElement(AsDoc(doc))) : nullptr;
+}
+
+std::u16string XmlLocalName(XmlElement* element) {
+    xmlNodePtr node = AsNode(element);
+    return node != nullptr ? Utf8ToUtf16(View(node->name)) : std::u16string();
+}
+
+std::u16string XmlNamespaceUri(XmlElement* element) {
+    xmlNodePtr node = AsNode(element);
+    return node != nullptr && node->ns != nullptr ? Utf8ToUtf16(View(node->ns->href)) : std::u16string();
+}
+
+std::vector<XmlElement*> XmlElementsByNamespace(XmlElement* element, std::u16string_view namespaceUri,
+                                                std::u16string_view localName) {
+    std::vector<XmlElement*> found;
+    if (element != nullptr)
+        CollectElements(AsNode(element), Utf16ToUtf8(namespaceUri), Utf16ToUtf8(localName), found);
+    return found;
+}
+
+std::vector<XmlElement*> XmlElementsByNamespace(XmlDocument* doc, std::u16string_view namespaceUri,
+                                                std::u16string_view localName) {
+    std::vector<XmlElement*> found;
+    if (doc != nullptr)
+        CollectElements(reinterpret_cast<xmlNodePtr>(AsDoc(doc)), Utf16ToUtf8(namespaceUri), Utf16ToUtf8(localName),
+                        found);
+    return found;
+}
+
+std::vector<XmlElement*> XmlChildElements(XmlElement* element, std::u16string_view namespaceUri,
+                                          std::u16string_view localName) {
+    std::vector<XmlElement*> found;
+    xmlNodePtr node = AsNode(element);
+    if (node == nullptr) return found;
+    const std::string uri = Utf16ToUtf8(namespaceUri), local = Utf16ToUtf8(localName);
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && HasExpandedName(child->ns, child->name, uri, local))
+            found.push_back(AsElement(child));
+    return found;
+}
+
+std::optional<std::u16string> XmlGetAttributeNS(XmlElement* element, std::u16string_view namespaceUri,
+                                                std::u16string_view localName) {
+    xmlNodePtr node = AsNode(element);
+    if (node == nullptr || node->type != XML_ELEMENT_NODE) return std::nullopt;
+    xmlAttrPtr attr = FindAttribute(node, Utf16ToUtf8(namespaceUri), Utf16ToUtf8(localName));
+    if (attr == nullptr) return std::nullopt;
+    return AttributeValue(attr);
+}
+
+std::u16string XmlBase(XmlElement* element) {
+    // Not libxml2's xmlNodeGetBase: it rewrites escapes (%7e becomes ~) and
+    // gives nothing for an address with a space or a non-ASCII letter, and
+    // the addresses are to stay as written.
+    std::vector<xmlAttrPtr> bases;  // the element's own first
+    for (xmlNodePtr node = AsNode(element); node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent)
+        if (xmlAttrPtr attr = FindAttribute(node, View(XML_XML_NAMESPACE), "base")) bases.push_back(attr);
+    std::u16string base;
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it) base = ResolveUrl(base, AttributeValue(*it));
+    return base;
+}
+
+std::size_t XmlCountElements(XmlDocument* doc) {
+    std::size_t count = 0;
+    if (doc != nullptr) ForEachElementBelow(reinterpret_cast<xmlNodePtr>(AsDoc(doc)), [&count](xmlNodePtr) { ++count; });
+    return count;
 }
 
 }  // namespace platform

@@ -44,7 +44,10 @@ ZP_EXPORT std::u16string XmlText(XmlElement* element);
 ZP_EXPORT XmlElement* XmlRootElement(XmlDocument* doc);
 
 // The element's local name (without its prefix) and its namespace's URI
-// (empty for an element in no namespace).
+// (empty for an element in no namespace). An element written with a prefix
+// nobody declared (<media:content> without xmlns:media) is in no namespace,
+// and its local name is "media:content", the whole name as written; the same
+// holds for attributes in XmlGetAttributeNS.
 ZP_EXPORT std::u16string XmlLocalName(XmlElement* element);
 ZP_EXPORT std::u16string XmlNamespaceUri(XmlElement* element);
 
@@ -61,15 +64,18 @@ ZP_EXPORT std::vector<XmlElement*> XmlElementsByNamespace(XmlDocument* doc, std:
 ZP_EXPORT std::vector<XmlElement*> XmlChildElements(XmlElement* element, std::u16string_view namespaceUri,
                                                    std::u16string_view localName);
 
-// The attribute in this namespace (empty: an unprefixed attribute) with this
-// local name, or nothing.
+// The attribute in this namespace (empty: an unprefixed attribute, whatever
+// the element's default namespace) with this local name, or nothing; its
+// value expanded and bounded as XmlGetAttribute's.
 ZP_EXPORT std::optional<std::u16string> XmlGetAttributeNS(XmlElement* element, std::u16string_view namespaceUri,
                                                          std::u16string_view localName);
 
 // The base address in effect at the element from xml:base attributes: its
-// own and its ancestors', each resolved against the one above it (RFC 3986).
-// Empty when no xml:base is in effect (the document's own address is not
-// known here).
+// own and its ancestors', each resolved against the one above it (RFC 3986,
+// as ResolveUrl resolves), characters kept as written. Empty when no xml:base
+// is in effect, and where a relative one has no absolute one above it: the
+// document's own address is not known here, so the caller's (the feed's)
+// applies.
 ZP_EXPORT std::u16string XmlBase(XmlElement* element);
 
 // How many elements the document holds.

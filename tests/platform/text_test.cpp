@@ -552,6 +552,20 @@ TEST(CodePageConversion, BadArgumentsFailWithInvalidParameter) {
     }
 }
 
+TEST(ReadC1AsWindows1252, MapsC1CodesAndNothingElse) {
+    std::u16string text;
+    for (char16_t c = 0x80; c < 0xA0; ++c) text += c;
+    ReadC1AsWindows1252(text);
+    EXPECT_EQ(text, u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D"
+                    u"\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A"
+                    u"\u0153\u009D\u017E\u0178");
+
+    std::u16string other = u"a\u007F\u00A0\u00FF\u2019\U0001F600";
+    const std::u16string before = other;
+    ReadC1AsWindows1252(other);
+    EXPECT_EQ(other, before);
+}
+
 TEST(WideView, StopsAtTheTerminatorAndTakesNull) {
     EXPECT_EQ(WideView(u"ab\0c"), u"ab");
     EXPECT_TRUE(WideView(nullptr).empty());

@@ -182,6 +182,209 @@ TEST(XmlFeed, ALargeFeedYieldsEveryItem) {
 }
 
 // ---------------------------------------------------------------------------
+// Namespaces
+
+constexpr char16_t kAtom[] = u"http://www.w3.org/2005/Atom";
+constexpr char16_t kMedia[] = u"http://search.yahoo.com/mrss/";
+constexpr char16_t kXmlNs[] = u"http://www.w3.org/XML/1998/namespace";
+
+std::vector<std::string> Names(const std::vector<XmlElement*>& elements) {
+    std::vector<std::string> names;
+    for (XmlElement* e : elements) names.push_back(Utf16ToUtf8(XmlLocalName(e)) + "=" + Text(e));
+    return names;
+}
+
+std::optional<std::string> AttributeNS(XmlElement* element, std::u16string_view uri, std::u16string_view local) {
+    std::optional<std::u16string> value = XmlGetAttributeNS(element, uri, local);
+    if (!value) return std::nullopt;
+    return Utf16ToUtf8(*value);
+}
+
+// An Atom feed written with a default namespace, an entry that carries a
+// source (whose title is not the entry's), a second prefix for Atom itself,
+// and Media RSS with its prefix.
+constexpr char kAtomFeed[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<feed xmlns="http://www.w3.org/2005/Atom" xmlns:media="http://search.yahoo.com/mrss/">
+  <title>Strips</title>
+  <entry>
+    <title>Monday</title>
+    <source><title>Elsewhere</title></source>
+    <link rel="alternate" href="https://comics.example/1"/>
+    <media:thumbnail url="https://comics.example/t1.png" media:width="90"/>
+  </entry>
+  <a:entry xmlns:a="http://www.w3.org/2005/Atom">
+    <a:title>Tuesday</a:title>
+    <title xmlns="">no namespace</title>
+  </a:entry>
+</feed>)";
+
+TEST(XmlNamespaces, ElementsAreFoundByNamespaceAndLocalName) {
+    Doc doc = Load(std::string_view(kAtomFeed));
+    ASSERT_TRUE(doc);
+    XmlElement* feed = XmlRootElement(doc.get());
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(XmlLocalName(feed), u"feed");
+    EXPECT_EQ(XmlNamespaceUri(feed), kAtom) << "a default namespace is the element's namespace";
+
+    // Whatever the prefix, in document order; the unprefixed title that
+    // undeclares the default namespace is in none.
+    EXPECT_EQ(Names(XmlElementsByNamespace(doc.get(), kAtom, u"title")),
+              (std::vector<std::string>{"title=Strips", "title=Monday", "title=Elsewhere", "title=Tuesday"}));
+    EXPECT_EQ(Names(XmlElementsByNamespace(doc.get(), u"", u"title")), (std::vector<std::string>{"title=no namespace"}));
+    std::vector<XmlElement*> entries = XmlElementsByNamespace(feed, kAtom, u"entry");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(XmlElementsByNamespace(entries[0], kAtom, u"entry"), std::vector<XmlElement*>{});
+    EXPECT_EQ(XmlElementsByNamespace(doc.get(), kAtom, u"feed"), std::vector<XmlElement*>{feed})
+        << "of the document: the root too";
+    EXPECT_TRUE(XmlElementsByNamespace(doc.get(), kMedia, u"title").empty());
+    EXPECT_TRUE(XmlElementsByNamespace(doc.get(), kAtom, u"a:title").empty());
+
+    // Children only: the source's title is not the entry's.
+    EXPECT_EQ(Names(XmlChildElements(entries[0], kAtom, u"title")), (std::vector<std::string>{"title=Monday"}));
+    EXPECT_EQ(Names(XmlChildElements(entries[1], kAtom, u"title")), (std::vector<std::string>{"title=Tuesday"}));
+    EXPECT_EQ(XmlChildElements(feed, kAtom, u"entry"), entries);
+
+    std::vector<XmlElement*> thumbnails = XmlChildElements(entries[0], kMedia, u"thumbnail");
+    ASSERT_EQ(thumbnails.size(), 1u);
+    EXPECT_EQ(XmlLocalName(thumbnails[0]), u"thumbnail");
+    EXPECT_EQ(XmlNamespaceUri(thumbnails[0]), kMedia);
+
+    // Unprefixed attributes are in no namespace, even under a default one.
+    EXPECT_EQ(AttributeNS(thumbnails[0], u"", u"url"), "https://comics.example/t1.png");
+    EXPECT_EQ(AttributeNS(thumbnails[0], kMedia, u"url"), std::nullopt);
+    EXPECT_EQ(AttributeNS(thumbnails[0], kMedia, u"width"), "90");
+    EXPECT_EQ(AttributeNS(thumbnails[0], u"", u"width"), std::nullopt);
+    std::vector<XmlElement*> links = XmlChildElements(entries[0], kAtom, u"link");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(AttributeNS(links[0], u"", u"href"), "https://comics.example/1");
+    EXPECT_EQ(AttributeNS(links[0], kAtom, u"href"), std::nullopt);
+
+    EXPECT_EQ(XmlCountElements(doc.get()), 11u);
+}
+
+TEST(XmlNamespaces, Rss10ItemsAreChildrenOfTheRoot) {
+    Doc doc = Load(std::string_view(R"(<?xml version="1.0"?>
+<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns="http://purl.org/rss/1.0/"
+         xmlns:content="http://purl.org/rss/1.0/modules/content/">
+  <channel rdf:about="https://comics.example/">
+    <title>Strips</title>
+    <items><rdf:Seq><rdf:li rdf:resource="https://comics.example/1"/></rdf:Seq></items>
+  </channel>
+  <item rdf:about="https://comics.example/1">
+    <title>Monday</title>
+    <content:encoded><![CDATA[<img src="/s/1.png">]]></content:encoded>
+  </item>
+</rdf:RDF>)"));
+    ASSERT_TRUE(doc);
+    constexpr char16_t kRdf[] = u"http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+    constexpr char16_t kRss1[] = u"http://purl.org/rss/1.0/";
+    XmlElement* root = XmlRootElement(doc.get());
+    EXPECT_EQ(XmlLocalName(root), u"RDF");
+    EXPECT_EQ(XmlNamespaceUri(root), kRdf);
+    std::vector<XmlElement*> items = XmlChildElements(root, kRss1, u"item");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(AttributeNS(items[0], kRdf, u"about"), "https://comics.example/1");
+    EXPECT_EQ(AttributeNS(items[0], u"", u"about"), std::nullopt);
+    EXPECT_EQ(Names(XmlChildElements(items[0], u"http://purl.org/rss/1.0/modules/content/", u"encoded")),
+              (std::vector<std::string>{"encoded=<img src=\"/s/1.png\">"}));
+    EXPECT_EQ(XmlElementsByNamespace(doc.get(), kRdf, u"li").size(), 1u);
+}
+
+TEST(XmlNamespaces, AnUndeclaredPrefixIsPartOfTheLocalName) {
+    Doc doc = Load(std::string_view(
+        R"(<rss><item><media:content media:url="http://x.example/a.gif" url="u"/></item></rss>)"));
+    ASSERT_TRUE(doc);
+    std::vector<XmlElement*> media = XmlElementsByNamespace(doc.get(), u"", u"media:content");
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(XmlLocalName(media[0]), u"media:content");
+    EXPECT_EQ(XmlNamespaceUri(media[0]), u"");
+    EXPECT_EQ(AttributeNS(media[0], u"", u"media:url"), "http://x.example/a.gif");
+    EXPECT_EQ(AttributeNS(media[0], u"", u"url"), "u");
+    EXPECT_EQ(XmlNamespaceUri(XmlRootElement(doc.get())), u"");
+}
+
+TEST(XmlNamespaces, NullArgumentsGiveNothing) {
+    EXPECT_EQ(XmlRootElement(nullptr), nullptr);
+    EXPECT_EQ(XmlLocalName(nullptr), u"");
+    EXPECT_EQ(XmlNamespaceUri(nullptr), u"");
+    EXPECT_TRUE(XmlElementsByNamespace(static_cast<XmlDocument*>(nullptr), u"", u"a").empty());
+    EXPECT_TRUE(XmlElementsByNamespace(static_cast<XmlElement*>(nullptr), u"", u"a").empty());
+    EXPECT_TRUE(XmlChildElements(nullptr, u"", u"a").empty());
+    EXPECT_EQ(XmlGetAttributeNS(nullptr, u"", u"a"), std::nullopt);
+    EXPECT_EQ(XmlBase(nullptr), u"");
+    EXPECT_EQ(XmlCountElements(nullptr), 0u);
+}
+
+TEST(XmlNamespaces, AttributeValuesExpandWithinTheEntityBound) {
+    std::string quadratic = "<!DOCTYPE r [<!ENTITY big '" + std::string(10000, 'x') + "'>]><r xmlns:m='urn:m' m:a='";
+    for (int i = 0; i < 20000; ++i) quadratic += "&big;";
+    quadratic += "' b='&big;&amp;'/>";
+    Doc doc = Load(quadratic);
+    ASSERT_TRUE(doc);
+    XmlElement* r = XmlRootElement(doc.get());
+    std::optional<std::string> a = AttributeNS(r, u"urn:m", u"a");
+    ASSERT_TRUE(a);
+    EXPECT_LT(a->size(), std::size_t{16} << 20);
+    EXPECT_EQ(AttributeNS(r, u"", u"b"), std::string(10000, 'x') + "&");
+}
+
+// ---------------------------------------------------------------------------
+// xml:base
+
+TEST(XmlBase, ResolvesEachAgainstTheOneAbove) {
+    Doc doc = Load(std::string_view(R"(<feed xmlns="http://www.w3.org/2005/Atom"
+    xml:base="https://comics.example/blog/#top">
+  <entry id="plain"/>
+  <entry id="relative" xml:base="2024/"><content id="deeper" xml:base="../imgs/"><p id="inside"/></content></entry>
+  <entry id="absolute" xml:base="http://cdn.example/a/b"><content id="sibling" xml:base="c?x=1"/></entry>
+  <entry id="empty" xml:base=""/>
+  <entry id="entity" xml:base="/s/&amp;/"/>
+  <entry id="written" xml:base="Bilder/Stra&#223;e %7e/"/>
+</feed>)"));
+    ASSERT_TRUE(doc);
+    struct Row {
+        const char* id;
+        const char* expected;
+    } rows[] = {
+        {"plain", "https://comics.example/blog/#top"},
+        {"relative", "https://comics.example/blog/2024/"},
+        {"deeper", "https://comics.example/blog/imgs/"},
+        {"inside", "https://comics.example/blog/imgs/"},
+        {"absolute", "http://cdn.example/a/b"},
+        {"sibling", "http://cdn.example/a/c?x=1"},
+        {"empty", "https://comics.example/blog/"},
+        {"entity", "https://comics.example/s/&/"},
+        {"written", "https://comics.example/blog/Bilder/Stra\xC3\x9F" "e %7e/"},
+    };
+    std::vector<XmlElement*> all;
+    all.push_back(XmlRootElement(doc.get()));
+    for (XmlElement* e : XmlElementsByNamespace(doc.get(), kAtom, u"entry")) all.push_back(e);
+    for (XmlElement* e : XmlElementsByNamespace(doc.get(), kAtom, u"content")) all.push_back(e);
+    for (XmlElement* e : XmlElementsByNamespace(doc.get(), kAtom, u"p")) all.push_back(e);
+    for (const Row& row : rows) {
+        XmlElement* element = nullptr;
+        for (XmlElement* e : all)
+            if (Attribute(e, u"id") == row.id) element = e;
+        ASSERT_NE(element, nullptr) << row.id;
+        EXPECT_EQ(Utf16ToUtf8(XmlBase(element)), row.expected) << row.id;
+    }
+    EXPECT_EQ(AttributeNS(XmlRootElement(doc.get()), kXmlNs, u"base"), "https://comics.example/blog/#top");
+}
+
+TEST(XmlBase, NothingToResolveAgainstGivesNothing) {
+    Doc doc = Load(std::string_view(
+        R"(<feed><entry id="none"/><entry xml:base="/blog/"><content xml:base="imgs/"/></entry></feed>)"));
+    ASSERT_TRUE(doc);
+    XmlElement* feed = XmlRootElement(doc.get());
+    EXPECT_EQ(XmlBase(feed), u"") << "the document's own address is not known here";
+    std::vector<XmlElement*> entries = XmlChildElements(feed, u"", u"entry");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(XmlBase(entries[0]), u"");
+    EXPECT_EQ(XmlBase(entries[1]), u"") << "a relative xml:base with nothing absolute above";
+    EXPECT_EQ(XmlBase(XmlChildElements(entries[1], u"", u"content").at(0)), u"");
+}
+
+// ---------------------------------------------------------------------------
 // Text
 
 TEST(XmlText, JoinsTheContentAndTrimsOnlyTheEnds) {
@@ -267,7 +470,7 @@ TEST(XmlLoad, RefusesWhatIsNotAWellFormedDocumentAndSaysNothing) {
         {"an entity the document never declares", "<t>a&nbsp;b</t>"},
         {"a bare ampersand", "<t>a & b</t>"},
         {"a duplicate attribute", "<t a='1' a='2'/>"},
-        {"text before the declaration", "\n<?xml version=\"1.0\"?><t/>"},
+        {"text before the declaration", "x\n<?xml version=\"1.0\"?><t/>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -276,6 +479,27 @@ TEST(XmlLoad, RefusesWhatIsNotAWellFormedDocumentAndSaysNothing) {
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(doc, nullptr);
         EXPECT_EQ(printed, "") << "libxml2's error report must not reach stderr";
+        XmlFree(doc);
+    }
+}
+
+TEST(XmlLoad, SkipsWhiteSpaceAndByteOrderMarksBeforeTheFirstTag) {
+    // Generated feeds often start with a line break; libxml2 alone refuses
+    // the declaration after it.
+    const std::u16string_view loads[] = {
+        u"\n<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel/></rss>",
+        u"\uFEFF\n  <?xml version=\"1.0\"?><rss><channel/></rss>",
+        u"\r\n\t \uFEFF\uFEFF<rss><channel/></rss>",
+    };
+    for (std::u16string_view text : loads) {
+        Doc doc = Load(text);
+        ASSERT_TRUE(doc) << Utf16ToUtf8(text);
+        EXPECT_EQ(XmlLocalName(XmlRootElement(doc.get())), u"rss");
+    }
+    const std::u16string_view refused[] = {u"  \n\t", u"\uFEFF", u"\uFEFF \r\n", u"\n\u00A0<rss/>"};
+    for (std::u16string_view text : refused) {
+        XmlDocument* doc = XmlLoad(text);
+        EXPECT_EQ(doc, nullptr) << Utf16ToUtf8(text);
         XmlFree(doc);
     }
 }
