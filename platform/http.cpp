@@ -629,6 +629,7 @@ FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* can
     FeedResponse feed;
     feed.hr = r.hr;
     feed.status = r.status;
+    feed.address = Utf8ToUtf16(r.effectiveUrl);
     if (r.hr == S_OK) feed.text = DecodeFeedText(r.body, r.contentType);
     return feed;
 }

@@ -247,6 +247,33 @@ TEST_F(HttpGetTest, FeedRequestAsksForUtf8AndDecodesTheBody) {
     EXPECT_EQ(gone.status, 404);
 }
 
+TEST_F(HttpGetTest, TheFeedTellsTheAddressItCameFrom) {
+    server.On("/feed.xml", Reply().Header("Content-Type", "text/xml").Body("<rss/>"));
+    server.On("/moved", Redirect(301, server.Url("/feed.xml")));
+    server.On("/rss", Redirect(302, "/moved"));
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string arrivesAt;
+    } rows[] = {
+        {"no redirect", "/feed.xml?page=2", "/feed.xml?page=2"},
+        {"one permanent redirect", "/moved", "/feed.xml"},
+        {"a relative redirect to another", "/rss", "/feed.xml"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url(row.path)));
+        EXPECT_EQ(feed.hr, S_OK);
+        EXPECT_EQ(feed.text, u"<rss/>");
+        EXPECT_EQ(Utf16ToUtf8(feed.address), server.Url(row.arrivesAt));
+    }
+    server.On("/gone", Redirect(302, "/nowhere"));
+    FeedResponse gone = HttpGetFeed(Utf8ToUtf16(server.Url("/gone")));
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(Utf16ToUtf8(gone.address), server.Url("/nowhere")) << "an error page is at an address too";
+    EXPECT_EQ(HttpGetFeed(u"feed.xml").address, u"") << "no request, no address";
+}
+
 TEST_F(HttpGetTest, RequestHeadersFollowTheRequest) {
     server.On("/h", Reply().Body("x"));
     HttpRequest plain = RequestFor("/h");
