@@ -100,11 +100,13 @@ inline GpBitmap* AsBitmap(GpImage* i) { return reinterpret_cast<GpBitmap*>(i); }
 inline GpBrush* AsBrush(GpSolidFill* b) { return reinterpret_cast<GpBrush*>(b); }
 
 // --- images ---
-// Decoding (GIF: its first frame; PNG, JPEG, BMP) is bounded: an image over
-// 16384 pixels on a side or 128 MiB of pixels is UnknownImageFormat ("not
-// loadable"), never an out-of-memory crash. A missing file is FileNotFound.
-// Decoded images are 32-bit ARGB. The file's bytes decide its format,
-// not its name; other formats are UnknownImageFormat.
+// Decoding (PNG, JPEG, GIF, BMP; WebP and TIFF where Qt's image-format
+// plugins are installed; an animation's first frame, a TIFF's first page)
+// is bounded: an image over 16384 pixels on a side or 128 MiB of pixels is
+// UnknownImageFormat ("not loadable"), never an out-of-memory crash. A
+// missing file is FileNotFound. Decoded images are 32-bit ARGB. The file's
+// bytes decide its format, not its name; other formats are
+// UnknownImageFormat.
 ZP_EXPORT GpStatus GdipLoadImageFromFile(LPCWSTR filename, GpImage** image);
 ZP_EXPORT GpStatus GdipCreateBitmapFromFile(LPCWSTR filename, GpBitmap** bitmap);
 // A new bitmap of the format, every pixel fully transparent; stride and

@@ -47,6 +47,21 @@ QImage::Format QtFormat(PixelFormat format) {
     return format == PixelFormat32bppPARGB ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
 }
 
+// The formats strips are published in, as Qt names the reader it picked
+// by the file's first bytes. PNG, JPEG, GIF and BMP are Qt's own; WebP and
+// TIFF come with Qt's image-format plugins (Debian's
+// qt6-image-formats-plugins), and without them such a file is not
+// loadable, like any other format. Qt's other readers are left out: TGA and
+// WBMP files have no signature, so their readers would claim a broken
+// download's bytes as a picture of noise, and XPM, XBM, the PNM family,
+// icons and MNG are no strip's format, only more decoders for a hostile
+// file to reach. Every reader here announces the size before decoding and
+// allocates through Qt, so the bounds below hold for each of them.
+bool IsStripFormat(const QByteArray& format) {
+    return format == "png" || format == "jpeg" || format == "gif" || format == "bmp" || format == "webp" ||
+           format == "tiff";
+}
+
 QString PathOf(LPCWSTR filename) {
     std::u16string_view name = WideView(filename);
     return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
@@ -64,16 +79,16 @@ GpStatus Decode(LPCWSTR filename, GpBitmap** bitmap) {
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(int(kMaxDecodedBytes >> 20)); });
 
     QImageReader reader(path);
-    // Downloaded strips often carry the wrong extension.
+    // Downloaded strips often carry the wrong extension, or none.
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    if (format != "png" && format != "gif" && format != "jpeg" && format != "bmp") {
+    if (!IsStripFormat(format)) {
         return reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
     }
     // The header's size spares decoding what is plainly too large ...
     if (QSize announced = reader.size(); announced.isValid() && !WithinDecodeBound(announced))
         return UnknownImageFormat;
-    QImage pixels = reader.read();  // a GIF's first frame
+    QImage pixels = reader.read();  // an animation's first frame, a TIFF's first page
     if (pixels.isNull())
         return reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
     // ... but only the decoded picture is the truth (a GIF frame may reach

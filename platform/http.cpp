@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -285,9 +286,38 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
+// Our own rather than iconv's: iconv stops at a unit that is no character
+// (past U+10FFFF, or a surrogate), and skipping a byte there would put every
+// unit after it out of step. Here a bad unit is one U+FFFD and the text goes
+// on at the next.
+std::u16string DecodeUtf32(std::string_view bytes, bool bigEndian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 4 + 1);
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        std::uint32_t b[4];
+        for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(bytes[i + k]);
+        const std::uint32_t c =
+            bigEndian ? (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3] : (b[3] << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += kReplacement;
+        } else if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    if (bytes.size() % 4) out += kReplacement;
+    return out;
+}
+
 // Without a byte-order mark the layout shows in the bytes: text that starts
-// with ASCII has its zero byte second in little-endian order.
+// with ASCII has its zero byte second (UTF-16) or its zero bytes last
+// (UTF-32) in little-endian order.
 bool LooksBigEndian(std::string_view bytes) { return !(bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0); }
+bool LooksBigEndian32(std::string_view bytes) {
+    return !(bytes.size() >= 4 && bytes[0] != 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0);
+}
 
 // A charset name is passed to iconv_open only when it looks like one, so a
 // server cannot steer the converter with arguments like "//TRANSLIT" or paths.
@@ -336,6 +366,7 @@ std::optional<std::u16string> DecodeWithIconv(std::string_view bytes, const std:
 
 bool IsUtf8Name(const std::string& n) { return n == "utf-8" || n == "utf8"; }
 bool IsUtf16Name(const std::string& n) { return n == "utf-16" || n == "utf16" || n == "ucs-2"; }
+bool IsUtf32Name(const std::string& n) { return n == "utf-32" || n == "utf32" || n == "ucs-4"; }
 
 std::u16string DecodeAs(std::string_view bytes, const std::string& charset) {
     std::string name = Lower(charset);
@@ -343,6 +374,9 @@ std::u16string DecodeAs(std::string_view bytes, const std::string& charset) {
     if (name == "utf-16le") return DecodeUtf16(bytes, false);
     if (name == "utf-16be") return DecodeUtf16(bytes, true);
     if (IsUtf16Name(name)) return DecodeUtf16(bytes, LooksBigEndian(bytes));
+    if (name == "utf-32le") return DecodeUtf32(bytes, false);
+    if (name == "utf-32be") return DecodeUtf32(bytes, true);
+    if (IsUtf32Name(name)) return DecodeUtf32(bytes, LooksBigEndian32(bytes));
     if (PlausibleCharsetName(name))
         if (auto text = DecodeWithIconv(bytes, name)) return *std::move(text);
     return Utf8ToUtf16(bytes);  // a name nobody knows: the likeliest truth is UTF-8
@@ -363,36 +397,44 @@ std::string CharsetOfContentType(std::string_view contentType) {
     return {};
 }
 
-enum class Layout { Bytes, Utf16Le, Utf16Be };
+enum class Layout { Bytes, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
 
-struct XmlDeclaration {
-    Layout layout = Layout::Bytes;
-    std::string encoding;  // empty: none named
-};
+// The layout of text without a byte-order mark, from its first four bytes,
+// as the XML rules for guessing an encoding read them: an XML document
+// begins with '<' ("<?xml" when it declares itself), and in UTF-16 or UTF-32
+// that ASCII character comes with zero bytes no 8-bit text has at its start:
+//   00 00 00 3C  UTF-32BE          3C 00 00 00  UTF-32LE
+//   00 3C 00 3F  UTF-16BE          3C 00 3F 00  UTF-16LE
+// We also take white space for the '<' (generated feeds often start with a
+// line break, though XML allows nothing before the declaration), and in
+// UTF-16 any ASCII character after the '<', since a feed without a
+// declaration starts "<rss" or "<feed". UTF-32 in the unusual octet orders
+// 2143 and 3412 (00 00 3C 00, 00 3C 00 00) is refused: no converter we use
+// reads it and no feed is written in it; such bytes fall to the rules below
+// like any others.
+Layout LayoutOfFirstBytes(std::string_view b) {
+    if (b.size() < 4) return Layout::Bytes;
+    auto starts = [](char c) { return c == '<' || IsXmlSpace(c); };
+    auto ascii = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x01 && u <= 0x7F;
+    };
+    if (b[0] == 0 && b[1] == 0 && b[2] == 0 && starts(b[3])) return Layout::Utf32Be;
+    if (starts(b[0]) && b[1] == 0 && b[2] == 0 && b[3] == 0) return Layout::Utf32Le;
+    if (b[0] == 0 && starts(b[1]) && b[2] == 0 && ascii(b[3])) return Layout::Utf16Be;
+    if (starts(b[0]) && b[1] == 0 && ascii(b[2]) && b[3] == 0) return Layout::Utf16Le;
+    return Layout::Bytes;
+}
 
-// The declaration is ASCII, so in UTF-16 we read every other byte. Only the
-// first few hundred bytes are looked at: a declaration is short.
-std::optional<XmlDeclaration> FindXmlDeclaration(std::string_view bytes) {
+// The encoding an XML declaration in 8-bit text names (empty: none named),
+// or nullopt when the text has no declaration. Only the first few hundred
+// bytes are looked at: a declaration is short.
+std::optional<std::string> FindXmlDeclaration(std::string_view bytes) {
     constexpr std::size_t kLimit = 512;
-    XmlDeclaration decl;
-    std::string ascii;
-    if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("<\0?\0", 4)) {
-        decl.layout = Layout::Utf16Le;
-    } else if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\0<\0?", 4)) {
-        decl.layout = Layout::Utf16Be;
-    }
-    if (decl.layout == Layout::Bytes) {
-        // Generated feeds often carry a stray line break before the declaration.
-        std::size_t start = bytes.find_first_not_of(" \t\r\n");
-        if (start == std::string_view::npos) return std::nullopt;
-        ascii = std::string(bytes.substr(start, kLimit));
-    } else {
-        std::size_t hi = decl.layout == Layout::Utf16Le ? 1 : 0;
-        for (std::size_t i = 0; i + 1 < bytes.size() && ascii.size() < kLimit; i += 2) {
-            if (bytes[i + hi] != 0) break;
-            ascii += bytes[i + 1 - hi];
-        }
-    }
+    // Generated feeds often carry a stray line break before the declaration.
+    std::size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return std::nullopt;
+    std::string ascii(bytes.substr(start, kLimit));
     if (ascii.size() < 6 || ascii.compare(0, 5, "<?xml") != 0 || !IsXmlSpace(ascii[5])) return std::nullopt;
     std::size_t end = ascii.find("?>");
     if (end == std::string::npos) return std::nullopt;
@@ -407,10 +449,9 @@ std::optional<XmlDeclaration> FindXmlDeclaration(std::string_view bytes) {
         if (p >= body.size() || (body[p] != '"' && body[p] != '\'')) continue;
         std::size_t close = body.find(body[p], p + 1);
         if (close == std::string_view::npos) continue;
-        decl.encoding = std::string(body.substr(p + 1, close - p - 1));
-        break;
+        return std::string(body.substr(p + 1, close - p - 1));
     }
-    return decl;
+    return std::string();
 }
 
 }  // namespace
@@ -546,23 +587,32 @@ HttpResponse HttpGet(const HttpRequest& request) {
 std::u16string DecodeFeedText(const std::string& bytes, const std::string& contentType) {
     std::string_view b(bytes);
     // UTF-32LE's mark begins with UTF-16LE's, so the longer one is tried first.
-    if (b.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return DecodeAs(b.substr(4), "UTF-32LE");
-    if (b.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return DecodeAs(b.substr(4), "UTF-32BE");
+    if (b.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return DecodeUtf32(b.substr(4), false);
+    if (b.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return DecodeUtf32(b.substr(4), true);
     if (b.starts_with("\xEF\xBB\xBF")) return Utf8ToUtf16(b.substr(3));
     if (b.starts_with("\xFF\xFE")) return DecodeUtf16(b.substr(2), false);
     if (b.starts_with("\xFE\xFF")) return DecodeUtf16(b.substr(2), true);
 
+    // Bytes laid out in 16 or 32 bits are that, whatever a header or the
+    // declaration says: no 8-bit encoding writes '<' with zero bytes beside
+    // it, and a name of another width is a server's default or a leftover
+    // from a conversion. The layout gives the byte order too.
+    switch (LayoutOfFirstBytes(b)) {
+    case Layout::Utf32Be: return DecodeUtf32(b, true);
+    case Layout::Utf32Le: return DecodeUtf32(b, false);
+    case Layout::Utf16Be: return DecodeUtf16(b, true);
+    case Layout::Utf16Le: return DecodeUtf16(b, false);
+    case Layout::Bytes: break;
+    }
+
     std::string charset = CharsetOfContentType(contentType);
     if (!charset.empty()) return DecodeAs(b, charset);
 
-    if (auto decl = FindXmlDeclaration(b)) {
-        // The bytes' layout outranks the name: a declaration we could read in
-        // UTF-16 is UTF-16 whatever it says, and one we read byte by byte
-        // cannot truly be in UTF-16 or UTF-32, so such a name is a leftover
-        // from a conversion and the bytes are most likely UTF-8.
-        if (decl->layout == Layout::Utf16Le) return DecodeUtf16(b, false);
-        if (decl->layout == Layout::Utf16Be) return DecodeUtf16(b, true);
-        std::string name = Lower(decl->encoding);
+    if (auto encoding = FindXmlDeclaration(b)) {
+        // A declaration we could read byte by byte cannot truly be in UTF-16
+        // or UTF-32, so such a name is a leftover from a conversion and the
+        // bytes are most likely UTF-8.
+        std::string name = Lower(*encoding);
         if (!name.empty() && !name.starts_with("utf-16") && !name.starts_with("utf-32") && !name.starts_with("ucs-"))
             return DecodeAs(b, name);
     }
@@ -579,6 +629,7 @@ FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* can
     FeedResponse feed;
     feed.hr = r.hr;
     feed.status = r.status;
+    feed.address = Utf8ToUtf16(r.effectiveUrl);
     if (r.hr == S_OK) feed.text = DecodeFeedText(r.body, r.contentType);
     return feed;
 }

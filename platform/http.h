@@ -89,10 +89,13 @@ ZP_EXPORT void CancelTransfers(const std::atomic<bool>* cancel);
 
 // The feed request: GET with the request header "charset: UTF-8"; on
 // success `text` holds the body decoded to UTF-16 by the first rule that
-// applies: a byte-order mark, the charset of the Content-Type header, the
-// encoding named by an XML declaration, else UTF-8. Other character sets go
-// through iconv; bytes that do not decode become U+FFFD. The whole transfer
-// may take timeoutMs (0: no limit).
+// applies: a byte-order mark; UTF-16 or UTF-32 shown by the zero bytes
+// beside the text's first '<' or white space (either byte order); the
+// charset of the Content-Type header; the encoding named by an XML
+// declaration; else UTF-8. Other character sets go through iconv; bytes
+// that do not decode become U+FFFD. The whole transfer may take timeoutMs
+// (0: no limit). `address` is where the last request went, redirects
+// followed (empty when the address was refused before any request).
 constexpr long FEED_TIMEOUT_MS = 120000;
 struct FeedResponse {
     HRESULT hr = S_OK;

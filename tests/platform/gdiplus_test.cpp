@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QImageReader>
 #include <QPalette>
 #include <QRect>
 #include <QTemporaryDir>
@@ -712,13 +714,79 @@ QByteArray Gif(int screenW, int screenH, int frameW, int frameH, int colour) {
     return out;
 }
 
+// The start of a lossless WebP: the RIFF and VP8L headers with the
+// picture's size, then zeros where its pixels would be.
+QByteArray WebpHeader(int width, int height) {
+    const quint32 bits = quint32(width - 1) | quint32(height - 1) << 14;  // no alpha, version 0
+    QByteArray chunk("\x2F", 1);
+    for (int k = 0; k < 4; ++k) chunk.append(char((bits >> (8 * k)) & 0xFF));
+    chunk.append(QByteArray(43, '\0'));
+    auto le32 = [](quint32 v) {
+        QByteArray b;
+        for (int k = 0; k < 4; ++k) b.append(char((v >> (8 * k)) & 0xFF));
+        return b;
+    };
+    return "RIFF" + le32(12 + chunk.size()) + "WEBPVP8L" + le32(chunk.size()) + chunk;
+}
+
+// A little-endian TIFF of one 8-bit grey strip whose tags announce the
+// size while the file holds 16 bytes of pixels.
+QByteArray TiffHeader(quint32 width, quint32 height) {
+    QByteArray out("II\x2A\0\x08\0\0\0", 8);
+    auto le = [&](quint32 v, int bytes) {
+        for (int k = 0; k < bytes; ++k) out.append(char((v >> (8 * k)) & 0xFF));
+    };
+    const struct {
+        quint16 tag, type;
+        quint32 value;
+    } entries[] = {
+        {256, 4, width},                   // ImageWidth
+        {257, 4, height},                  // ImageLength
+        {258, 3, 8},                       // BitsPerSample
+        {259, 3, 1},                       // Compression: none
+        {262, 3, 1},                       // PhotometricInterpretation: black is zero
+        {273, 4, 8 + 2 + 8 * 12 + 4},      // StripOffsets: just after this directory
+        {278, 4, height},                  // RowsPerStrip
+        {279, 4, 16},                      // StripByteCounts
+    };
+    le(8, 2);
+    for (const auto& e : entries) {
+        le(e.tag, 2);
+        le(e.type, 2);
+        le(1, 4);
+        le(e.value, 4);
+    }
+    le(0, 4);  // no further directory
+    out.append(QByteArray(16, '\x80'));
+    return out;
+}
+
+// The pictures made once by images/make-webp, beside this file.
+QByteArray Fixture(const char* name) {
+    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("images/") + name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+// The animation of images/animated.webp on a canvas of another size: the
+// VP8X chunk holds the canvas's width and height less one, 24 bits each,
+// from byte 24 on.
+QByteArray AnimationOnCanvas(quint32 width, quint32 height) {
+    QByteArray bytes = Fixture("animated.webp");
+    for (int k = 0; k < 3; ++k) {
+        bytes[24 + k] = char(((width - 1) >> (8 * k)) & 0xFF);
+        bytes[27 + k] = char(((height - 1) >> (8 * k)) & 0xFF);
+    }
+    return bytes;
+}
+
 class GdipDecode : public ::testing::Test {
 protected:
     QTemporaryDir dir_;
     std::u16string PathOf(const char* name) { return QDir(dir_.path()).filePath(name).toStdU16String(); }
 };
 
-TEST_F(GdipDecode, LoadsTheFourFormatsAndRefusesWhatIsTooLarge) {
+TEST_F(GdipDecode, LoadsTheStripFormatsAndRefusesWhatIsTooLarge) {
     ASSERT_TRUE(dir_.isValid());
     auto saved = [](int w, int h, const char* format, QImage::Format layout = QImage::Format_ARGB32) {
         return [=](const QString& path) {
@@ -755,6 +823,16 @@ TEST_F(GdipDecode, LoadsTheFourFormatsAndRefusesWhatIsTooLarge) {
          UnknownImageFormat, 0, 0},
         {"GIF whose 20000-wide screen its announced size leaves out", "sly.gif", bytes(Gif(20000, 1, 1, 1, 0)),
          UnknownImageFormat, 0, 0},
+        {"TIFF", "a.tif", saved(3, 2, "TIFF"), Ok, 3, 2},
+        {"a TIFF with no extension is read by its content", "scan", saved(3, 2, "TIFF"), Ok, 3, 2},
+        {"TIFF past the side bound, 16385 x 1", "wider.tif", saved(16385, 1, "TIFF"), UnknownImageFormat, 0, 0},
+        {"TIFF announcing 20000 x 20000 in a tiny file", "huge.tif", bytes(TiffHeader(20000, 20000)),
+         UnknownImageFormat, 0, 0},
+        {"WebP announcing 16384 x 16384 (1 GiB decoded) in a tiny file", "huge.webp", bytes(WebpHeader(16384, 16384)),
+         UnknownImageFormat, 0, 0},
+        {"animated WebP whose canvas is 20000 x 20000", "huge-canvas.webp", bytes(AnimationOnCanvas(20000, 20000)),
+         UnknownImageFormat, 0, 0},
+        {"PPM is no strip format", "a.ppm", saved(3, 2, "PPM"), UnknownImageFormat, 0, 0},
         {"text is no image", "text.png", bytes("just some text\n"), UnknownImageFormat, 0, 0},
         {"a truncated PNG", "cut.png", bytes(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), UnknownImageFormat,
          0, 0},
@@ -782,6 +860,47 @@ TEST_F(GdipDecode, LoadsTheFourFormatsAndRefusesWhatIsTooLarge) {
         GdipBitmapGetPixel(AsBitmap(image), 0, 0, &c);
         EXPECT_TRUE(Near(c, 0xFF0000FF, 6)) << Hex(c);
         GdipDisposeImage(image);
+    }
+}
+
+// WebP from another encoder than Qt's (images/make-webp), under the names
+// strips really get: the right one, none, another format's.
+TEST_F(GdipDecode, WebpStripsDecodeByTheirBytesWhateverTheirName) {
+    struct Row {
+        const char* what;
+        const char* fixture;
+        const char* file;
+        int width, height;
+        ARGB left, right;  // (0, 0) and the bottom-right corner
+        int tolerance;
+    } rows[] = {
+        {"lossless", "strip.webp", "strip.webp", 6, 4, 0xFF2080C0, 0xFFE04010, 0},
+        {"lossless with no extension", "strip.webp", "strip", 6, 4, 0xFF2080C0, 0xFFE04010, 0},
+        {"lossless under a PNG's name", "strip.webp", "x.png", 6, 4, 0xFF2080C0, 0xFFE04010, 0},
+        {"lossy under a GIF's name", "strip-lossy.webp", "today.gif", 16, 8, 0xFF2080C0, 0xFFE04010, 12},
+        {"animated: the first frame", "animated.webp", "anim.webp", 5, 3, 0xFF2080C0, 0xFF2080C0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::u16string path = PathOf(row.file);
+        QFile file(QString::fromStdU16String(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Fixture(row.fixture));
+        file.close();
+        GpBitmap* bitmap = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromFile(path.c_str(), &bitmap), Ok)
+            << "Qt's image formats: " << QImageReader::supportedImageFormats().join(' ').toStdString();
+        UINT w = 0, h = 0;
+        GdipGetImageWidth(AsImage(bitmap), &w);
+        GdipGetImageHeight(AsImage(bitmap), &h);
+        EXPECT_EQ(w, UINT(row.width));
+        EXPECT_EQ(h, UINT(row.height));
+        ARGB left = 0, right = 0;
+        GdipBitmapGetPixel(bitmap, 0, 0, &left);
+        GdipBitmapGetPixel(bitmap, row.width - 1, row.height - 1, &right);
+        EXPECT_TRUE(Near(left, row.left, row.tolerance)) << Hex(left);
+        EXPECT_TRUE(Near(right, row.right, row.tolerance)) << Hex(right);
+        GdipDisposeImage(AsImage(bitmap));
     }
 }
 

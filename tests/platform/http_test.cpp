@@ -53,6 +53,18 @@ std::string Utf16Bytes(std::u16string_view s, bool bigEndian) {
     return out;
 }
 
+// UTF-32 bytes of UTF-16 text (well-formed: the pairs are the tests' own).
+std::string Utf32Bytes(std::u16string_view s, bool bigEndian) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        const char b[4] = {char(c >> 24), char((c >> 16) & 0xFF), char((c >> 8) & 0xFF), char(c & 0xFF)};
+        for (int k = 0; k < 4; ++k) out += b[bigEndian ? k : 3 - k];
+    }
+    return out;
+}
+
 // ---- the decoding rule ----
 
 TEST(DecodeFeedText, FirstApplicableRuleDecides) {
@@ -98,6 +110,80 @@ TEST(DecodeFeedText, FirstApplicableRuleDecides) {
         {"invalid UTF-8: one U+FFFD per bad sequence, the ASCII after it kept", Bytes("a\xC3(b\xFF\xE2\x82"), "",
          u"a\uFFFD(b\uFFFD\uFFFD"},
         {"UTF-16: a lone surrogate and an odd last byte", Bytes("\xFF\xFE\x00\xD8Z\0A"), "", u"\uFFFDZ\uFFFD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DecodeFeedText(row.bytes, row.contentType), row.expected);
+    }
+}
+
+// Text in UTF-16 or UTF-32 without a byte-order mark, as feeds are served:
+// with the encoding in the declaration, in the header alone, in neither, or
+// contradicted by a header that names what the server sends by default.
+TEST(DecodeFeedText, WideTextWithoutAMarkIsKnownByItsZeroBytes) {
+    const std::u16string body = u"<rss><title>Z\u00FCrich \u20AC \U0001F600</title></rss>";
+    auto declared = [&](const char16_t* encoding) {
+        return u"<?xml version=\"1.0\" encoding=\"" + std::u16string(encoding) + u"\"?>" + body;
+    };
+    const std::u16string undeclared = u"<?xml version=\"1.0\"?>" + body;
+    enum Width { U16, U32 };
+    struct Row {
+        const char* name;
+        Width width;
+        bool bigEndian;
+        std::u16string text;
+        std::string contentType;
+    } rows[] = {
+        {"UTF-32BE declared utf-32be", U32, true, declared(u"utf-32be"), ""},
+        {"UTF-32LE declared utf-32le", U32, false, declared(u"utf-32le"), "text/xml"},
+        {"UTF-32BE declared utf-32", U32, true, declared(u"utf-32"), ""},
+        {"UTF-32LE declared UTF-32", U32, false, declared(u"UTF-32"), ""},
+        {"UTF-32BE, the charset in the header alone", U32, true, undeclared, "application/xml; charset=utf-32be"},
+        {"UTF-32LE, no declaration, header utf-32", U32, false, body, "application/rss+xml; charset=utf-32"},
+        {"UTF-32LE, header utf-32be: the bytes' order wins", U32, false, undeclared, "text/xml; charset=utf-32be"},
+        {"UTF-32BE against a header charset=utf-8", U32, true, declared(u"utf-32be"), "text/xml; charset=utf-8"},
+        {"UTF-32LE against a header charset=ISO-8859-1", U32, false, declared(u"utf-32le"),
+         "text/xml; charset=ISO-8859-1"},
+        {"UTF-32BE declared as UTF-16", U32, true, declared(u"utf-16"), ""},
+        {"UTF-32BE after a line break", U32, true, u"\n" + declared(u"utf-32"), ""},
+        {"UTF-32LE after a space, CR LF and a tab", U32, false, u" \r\n\t" + undeclared, "text/xml; charset=utf-8"},
+        {"UTF-16BE declared utf-16be", U16, true, declared(u"utf-16be"), ""},
+        {"UTF-16LE declared utf-16le", U16, false, declared(u"utf-16le"), ""},
+        {"UTF-16BE declared utf-16", U16, true, declared(u"utf-16"), "text/xml"},
+        {"UTF-16LE, the charset in the header alone", U16, false, undeclared, "text/xml; charset=utf-16"},
+        {"UTF-16BE, no declaration, header utf-16", U16, true, body, "text/xml; charset=utf-16"},
+        {"UTF-16BE, header utf-16le: the bytes' order wins", U16, true, undeclared, "text/xml; charset=utf-16le"},
+        {"UTF-16LE against a header charset=utf-8", U16, false, declared(u"utf-16"), "text/xml; charset=utf-8"},
+        {"UTF-16BE against a header charset=windows-1252", U16, true, declared(u"utf-16be"),
+         "text/xml; charset=windows-1252"},
+        {"UTF-16LE declared as UTF-32", U16, false, declared(u"utf-32"), ""},
+        {"UTF-16LE after a line break", U16, false, u"\r\n" + declared(u"utf-16"), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string bytes = row.width == U32 ? Utf32Bytes(row.text, row.bigEndian)
+                                                   : Utf16Bytes(row.text, row.bigEndian);
+        EXPECT_EQ(DecodeFeedText(bytes, row.contentType), row.text);
+    }
+}
+
+TEST(DecodeFeedText, WhatTheZeroBytesDoNotShowIsNotReadAsWideText) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string contentType;
+        std::u16string expected;
+    } rows[] = {
+        {"8-bit text declaring UTF-32 is UTF-8", Bytes("<?xml version=\"1.0\" encoding=\"utf-32\"?><a>\xC3\xBC</a>"),
+         "", u"<?xml version=\"1.0\" encoding=\"utf-32\"?><a>\u00FC</a>"},
+        {"UTF-32 in octet order 2143 is not read", Bytes("\0\0<\0\0\0a\0"), "", std::u16string(u"\0\0<\0\0\0a\0", 8)},
+        {"a wide layout needs four bytes", Bytes("<\0"), "", std::u16string(u"<\0", 2)},
+        {"UTF-32 units that are no character, then the text goes on",
+         Bytes("\0\0\0<\0\x11\0\0\0\0\xD8\0\0\0\0a\0\0"), "", u"<\uFFFD\uFFFDa\uFFFD"},
+        {"the same behind a UTF-32LE mark", Bytes("\xFF\xFE\0\0<\0\0\0\0\0\0\xFF" "a\0\0\0"), "",
+         u"<\uFFFDa"},
+        {"header utf-32 without a layout: the order from the bytes", Bytes("Z\0\0\0\xFC\0\0\0"),
+         "text/plain; charset=utf-32", u"Z\u00FC"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -159,6 +245,33 @@ TEST_F(HttpGetTest, FeedRequestAsksForUtf8AndDecodesTheBody) {
     FeedResponse gone = HttpGetFeed(Utf8ToUtf16(server.Url("/gone")));
     EXPECT_EQ(gone.hr, S_OK);
     EXPECT_EQ(gone.status, 404);
+}
+
+TEST_F(HttpGetTest, TheFeedTellsTheAddressItCameFrom) {
+    server.On("/feed.xml", Reply().Header("Content-Type", "text/xml").Body("<rss/>"));
+    server.On("/moved", Redirect(301, server.Url("/feed.xml")));
+    server.On("/rss", Redirect(302, "/moved"));
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string arrivesAt;
+    } rows[] = {
+        {"no redirect", "/feed.xml?page=2", "/feed.xml?page=2"},
+        {"one permanent redirect", "/moved", "/feed.xml"},
+        {"a relative redirect to another", "/rss", "/feed.xml"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url(row.path)));
+        EXPECT_EQ(feed.hr, S_OK);
+        EXPECT_EQ(feed.text, u"<rss/>");
+        EXPECT_EQ(Utf16ToUtf8(feed.address), server.Url(row.arrivesAt));
+    }
+    server.On("/gone", Redirect(302, "/nowhere"));
+    FeedResponse gone = HttpGetFeed(Utf8ToUtf16(server.Url("/gone")));
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(Utf16ToUtf8(gone.address), server.Url("/nowhere")) << "an error page is at an address too";
+    EXPECT_EQ(HttpGetFeed(u"feed.xml").address, u"") << "no request, no address";
 }
 
 TEST_F(HttpGetTest, RequestHeadersFollowTheRequest) {

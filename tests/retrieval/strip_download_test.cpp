@@ -110,6 +110,29 @@ TEST_F(StripDownload, DownloadsOnceWithThePathAloneAndKeepsNoFile) {
     EXPECT_TRUE(messages_.empty());
 }
 
+// Sites serve WebP under the names their older pictures had; the bytes
+// decide. The picture is the one tests/platform/images/make-webp made.
+TEST_F(StripDownload, AWebpStripIsTheStripPicture) {
+    std::ifstream in(fs::path(__FILE__).parent_path().parent_path() / "platform" / "images" / "strip.webp",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    server_.On("/comics/2024-03-15.jpg",
+               Reply().Header("Content-Type", "image/webp").Body(std::string(std::istreambuf_iterator<char>(in), {})));
+    Strip(server_.Url("/comics/2024-03-15.jpg"), u"2024-03-15.jpg");
+
+    LoadStripImage(lpData_);
+    ASSERT_NE(lpData_->pStripImage, nullptr);
+    UINT height = 0;
+    GdipGetImageHeight(AsImage(lpData_->pStripImage), &height);
+    EXPECT_EQ(StripWidth(), 6u) << "not the not-found image";
+    EXPECT_EQ(height, 4u);
+    ARGB right = 0;
+    GdipBitmapGetPixel(lpData_->pStripImage, 5, 3, &right);
+    EXPECT_EQ(right, 0xFFE04010u);
+    EXPECT_TRUE(fs::is_empty(Folder()));
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
     struct Row {
         const char* what;
