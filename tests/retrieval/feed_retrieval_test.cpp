@@ -90,6 +90,16 @@ TEST_F(FeedRetrieval, FetchesDecodesAndParsesOverHttp) {
                       "application/xml");
          },
          false, {}, {{"\xC3\x9C" "ber", "http://i.example/u.gif", "l", "u.gif"}}, 1},
+        {"UTF-32 without a byte-order mark, after a line break",
+         [](FeedRetrieval* t) {
+             std::string bytes;
+             for (char32_t c : std::u32string(U"\n<?xml version=\"1.0\" encoding=\"UTF-32\"?><rss><channel><item><title>"
+                                              U"\U0001F600 Smile</title><link>l</link><description>"
+                                              U"http://i.example/s.gif</description></item></channel></rss>"))
+                 for (int shift : {24, 16, 8, 0}) bytes += static_cast<char>((c >> shift) & 0xFF);
+             t->Serve(bytes, "application/xml");
+         },
+         false, {}, {{"\xF0\x9F\x98\x80 Smile", "http://i.example/s.gif", "l", "s.gif"}}, 1},
         {"a 404 is an invalid status, without the exception message",
          [](FeedRetrieval* t) { t->Serve("<html>not here</html>", "text/html", 404); }, true,
          {"Invalid status (404)"}, {}, 1},
