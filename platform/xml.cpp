@@ -313,7 +313,8 @@ std::u16string XmlBase(XmlElement* element) {
 
 std::size_t XmlCountElements(XmlDocument* doc) {
     std::size_t count = 0;
-    if (doc != nullptr) ForEachElementBelow(reinterpret_cast<xmlNodePtr>(AsDoc(doc)), [&count](xmlNodePtr) { ++count; });
+    if (doc != nullptr)
+        ForEachElementBelow(reinterpret_cast<xmlNodePtr>(AsDoc(doc)), [&count](xmlNodePtr) { ++count; });
     return count;
 }
 

@@ -230,7 +230,8 @@ TEST(XmlNamespaces, ElementsAreFoundByNamespaceAndLocalName) {
     // undeclares the default namespace is in none.
     EXPECT_EQ(Names(XmlElementsByNamespace(doc.get(), kAtom, u"title")),
               (std::vector<std::string>{"title=Strips", "title=Monday", "title=Elsewhere", "title=Tuesday"}));
-    EXPECT_EQ(Names(XmlElementsByNamespace(doc.get(), u"", u"title")), (std::vector<std::string>{"title=no namespace"}));
+    EXPECT_EQ(Names(XmlElementsByNamespace(doc.get(), u"", u"title")),
+              (std::vector<std::string>{"title=no namespace"}));
     std::vector<XmlElement*> entries = XmlElementsByNamespace(feed, kAtom, u"entry");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(XmlElementsByNamespace(entries[0], kAtom, u"entry"), std::vector<XmlElement*>{});
