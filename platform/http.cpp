@@ -296,8 +296,8 @@ std::u16string DecodeUtf32(std::string_view bytes, bool bigEndian) {
     for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
         std::uint32_t b[4];
         for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(bytes[i + k]);
-        const std::uint32_t c =
-            bigEndian ? (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3] : (b[3] << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+        const std::uint32_t c = bigEndian ? (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
+                                          : (b[3] << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             out += kReplacement;
         } else if (c >= 0x10000) {
