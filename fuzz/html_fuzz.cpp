@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::u16string resolved = ResolveUrl(base, reference);
     // A result has a scheme, so resolving the empty reference against it
-    // gives it again, its fragment aside.
-    if (!resolved.empty()) {
+    // gives it again, its fragment aside (and the blanks at its end, which
+    // a base loses).
+    if (!resolved.empty() && resolved.back() > u' ') {
         const std::u16string again = ResolveUrl(resolved, u"");
         if (again != resolved.substr(0, resolved.find(u'#'))) std::abort();
     }

@@ -20,10 +20,22 @@ struct UrlParts {
     bool hasScheme = false, hasAuthority = false, hasQuery = false, hasFragment = false;
 };
 
+// Section 3.1: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ). Appendix B's
+// expression takes anything before the first ':' as a scheme; a resolver
+// that did would give "a b:c" or ";x:y" a scheme of their own, where
+// browsers read them as relative paths.
+bool IsScheme(std::u16string_view s) {
+    auto alpha = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (s.empty() || !alpha(s.front())) return false;
+    return std::all_of(s.begin(), s.end(), [&](char16_t c) {
+        return alpha(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+    });
+}
+
 UrlParts Split(std::u16string_view s) {
     UrlParts parts;
     const std::size_t schemeEnd = s.find_first_of(u":/?#");
-    if (schemeEnd != std::u16string_view::npos && schemeEnd > 0 && s[schemeEnd] == u':') {
+    if (schemeEnd != std::u16string_view::npos && s[schemeEnd] == u':' && IsScheme(s.substr(0, schemeEnd))) {
         parts.hasScheme = true;
         parts.scheme = s.substr(0, schemeEnd);
         s.remove_prefix(schemeEnd + 1);

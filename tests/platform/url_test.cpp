@@ -128,6 +128,8 @@ TEST(ResolveUrl, NoSchemeAnywhereGivesNothing) {
     } cases[] = {
         {"", ""}, {"", "x.png"}, {"  ", "/x.png"}, {"/feed/rss", "x.png"}, {"comics.example/feed", "x.png"},
         {"//cdn.example/", "x.png"}, {"", "//cdn.example/x.png"},
+        // What stands before the colon is no scheme: a relative path.
+        {";x:/feed", "y.png"}, {"my feed:/rss", "y.png"}, {"", "1http://a/x.png"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Resolve(c.base, c.reference), "") << "base \"" << c.base << "\", reference \"" << c.reference << "\"";
