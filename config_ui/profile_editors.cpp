@@ -2,17 +2,25 @@
 #include "config_ui/profile_editors.h"
 
 #include <climits>
+#include <memory>
+#include <new>
 
 #include "presentation/strip_window.h"
+#include "retrieval/profile_check.h"
 
 namespace zandelle {
 
 namespace {
 
 constexpr const char16_t* kActionProp = u"lpProfileAction";
+// The check a click on the test button runs, while it runs.
+constexpr const char16_t* kCheckProp = u"lpProfileCheck";
 
 // Controls both editors share.
 constexpr int kTitle = 1011;
+constexpr int kTest = 1200;
+
+constexpr const char16_t* kTestCaption = u"Feed Test";
 
 // One tag of the RSS editor: element name, tag number with its up-down, the
 // in-attribute check box and the attribute name it enables.
@@ -117,6 +125,88 @@ void StoreGoComics(HWND hDlg, _GOCOMICS_PROFILE_DATA* lpDated) {
     lpDated->iDays = GetNumber(hDlg, 1098);
 }
 
+// Reads every field of the editor into the profile, as OK keeps them: the
+// title, the type's own part (lpProfileData of that type) and both icons.
+void StoreEditorFields(HWND hDlg, int iType, _PROFILE_DATA* lpProfile) {
+    GetDlgItemTextW(hDlg, kTitle, lpProfile->szProfileTitle, 500);
+    if (iType == PROFILE_TYPE_RSS) StoreRss(hDlg, static_cast<_RSS_PROFILE_DATA*>(lpProfile->lpProfileData));
+    else StoreGoComics(hDlg, static_cast<_GOCOMICS_PROFILE_DATA*>(lpProfile->lpProfileData));
+    StoreIconFields(hDlg, IconFieldsOf(lpProfile));
+}
+
+// The profile as the editor shows it now, for a test: the edited profile
+// with every field read as OK would read it, in a copy of its own.
+struct SCRATCH_PROFILE {
+    _PROFILE_DATA profile{};
+    _RSS_PROFILE_DATA rss{};
+    _GOCOMICS_PROFILE_DATA dated{};
+};
+
+_PROFILE_CHECK* RunningCheck(HWND hDlg) {
+    return static_cast<_PROFILE_CHECK*>(static_cast<void*>(GetPropW(hDlg, kCheckProp)));
+}
+
+void TestFailed(HWND hDlg, LPCWSTR szText) { MessageBoxW(hDlg, szText, kTestCaption, MB_OK | MB_ICONERROR); }
+
+// A click on the test button: runs the check of what the fields hold now
+// on a worker and waits for it with the editor in use. Meanwhile the
+// editor repaints, moves and takes typing; Cancel, Escape and the close box
+// stop the check, and its other buttons do nothing (EditorProc). Returns
+// once the result's box has been answered.
+void TestProfile(HWND hDlg, int iType, const _PROFILE_DATA* lpProfile) {
+    if (RunningCheck(hDlg) != nullptr) return;
+    std::unique_ptr<SCRATCH_PROFILE> scratch(new (std::nothrow) SCRATCH_PROFILE);
+    if (!scratch) {
+        TestFailed(hDlg, u"The test could not start: memory ran out. Close other programs and try again.");
+        return;
+    }
+    scratch->profile = *lpProfile;
+    scratch->profile.iProfileType = iType;
+    // Fields no editor shows keep the profile's values.
+    if (iType == PROFILE_TYPE_RSS) {
+        if (lpProfile->lpProfileData != nullptr)
+            scratch->rss = *static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
+        scratch->profile.lpProfileData = &scratch->rss;
+    } else {
+        if (lpProfile->lpProfileData != nullptr)
+            scratch->dated = *static_cast<const _GOCOMICS_PROFILE_DATA*>(lpProfile->lpProfileData);
+        scratch->profile.lpProfileData = &scratch->dated;
+    }
+    StoreEditorFields(hDlg, iType, &scratch->profile);
+
+    _PROFILE_CHECK* lpCheck = NewProfileCheck(&scratch->profile);
+    if (lpCheck == nullptr) {
+        TestFailed(hDlg, u"The test could not start: memory ran out. Close other programs and try again.");
+        return;
+    }
+    HANDLE hThread = CreateThread(nullptr, 0, ProfileCheckProc, lpCheck, 0, nullptr);
+    if (hThread == nullptr) {
+        DeleteProfileCheck(lpCheck);
+        TestFailed(hDlg, u"The test could not start: no thread could be started for it. Close other programs and "
+                         u"try again.");
+        return;
+    }
+    SetPropW(hDlg, kCheckProp, static_cast<HANDLE>(static_cast<void*>(lpCheck)));
+    WCHAR szCaption[64];
+    GetDlgItemTextW(hDlg, kTest, szCaption, 64);
+    SetDlgItemTextW(hDlg, kTest, u"Testing...");
+
+    const DWORD dwWait = WaitForThreadResponsive(hThread);
+    if (dwWait != WAIT_OBJECT_0) {
+        // The program is quitting: no box, only the worker's end.
+        StopProfileCheck(lpCheck);
+        PumpingWaitForThread(hThread, INFINITE);
+    }
+    CloseHandle(hThread);
+    RemovePropW(hDlg, kCheckProp);
+    SetDlgItemTextW(hDlg, kTest, szCaption);
+    if (dwWait == WAIT_OBJECT_0) {
+        const std::u16string szResult = ProfileCheckResult(lpCheck);
+        MessageBoxW(hDlg, szResult.c_str(), kTestCaption, MB_OK);
+    }
+    DeleteProfileCheck(lpCheck);
+}
+
 // What both editors do; the type-specific parts come in as callbacks.
 INT_PTR EditorProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, int iType) {
     switch (uMsg) {
@@ -144,6 +234,19 @@ INT_PTR EditorProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, int iType
 
     _PROFILE_ACTION* lpAction = ActionOf(hDlg);
     const WORD wId = LOWORD(wParam);
+    if (_PROFILE_CHECK* lpCheck = RunningCheck(hDlg)) {
+        // A test runs, and its click has not returned: the editor neither
+        // ends nor opens anything under it. Cancel (Escape, the close box)
+        // stops the test; the check boxes still enable their fields.
+        if (wId == IDCANCEL) {
+            StopProfileCheck(lpCheck);
+            return TRUE;
+        }
+        const bool bAttributeCheck =
+            iType == PROFILE_TYPE_RSS &&
+            (wId == kTitleTag.iInAttribute || wId == kLinkTag.iInAttribute || wId == kDescriptionTag.iInAttribute);
+        if (HIWORD(wParam) == BN_CLICKED && !bAttributeCheck) return TRUE;
+    }
     if (wId == IDCANCEL) {
         if (lpAction != nullptr) lpAction->iAction = PROFILE_CANCELLED;
         EndDialog(hDlg, 0);
@@ -156,12 +259,12 @@ INT_PTR EditorProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, int iType
         return FALSE;
     switch (wId) {
     case IDOK:
-        GetDlgItemTextW(hDlg, kTitle, lpProfile->szProfileTitle, 500);
-        if (iType == PROFILE_TYPE_RSS) StoreRss(hDlg, static_cast<_RSS_PROFILE_DATA*>(lpProfile->lpProfileData));
-        else StoreGoComics(hDlg, static_cast<_GOCOMICS_PROFILE_DATA*>(lpProfile->lpProfileData));
-        StoreIconFields(hDlg, IconFieldsOf(lpProfile));
+        StoreEditorFields(hDlg, iType, lpProfile);
         lpAction->iAction = PROFILE_ACCEPTED;
         EndDialog(hDlg, 0);
+        return TRUE;
+    case kTest:
+        if (HIWORD(wParam) == BN_CLICKED) TestProfile(hDlg, iType, lpProfile);
         return TRUE;
     default:
         break;

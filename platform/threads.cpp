@@ -1,8 +1,12 @@
 #include "platform/threads.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +29,9 @@ struct ThreadRecord {
     // process must not tear Qt down under it.
     std::thread thread;
     DWORD exitCode = STILL_ACTIVE;
+    // Called on the thread once its routine has returned (guarded by the
+    // table's mutex until then): how a responsive wait learns of the end.
+    std::vector<std::function<void()>> onFinished;
 };
 
 struct ThreadTable {
@@ -82,12 +89,15 @@ HANDLE CreateOwnedThread(const void* owner, LPTHREAD_START_ROUTINE lpStartAddres
             tThreadId = record->id;
             DWORD code = lpStartAddress(lpParameter);
             ThreadTable& table = T();
+            std::vector<std::function<void()>> onFinished;
             {
                 std::lock_guard<std::mutex> lock(table.mutex);
                 record->exitCode = code;
                 record->finished = true;
                 if (--table.running[record->owner] == 0) table.running.erase(record->owner);
+                onFinished.swap(record->onFinished);
             }
+            for (const auto& fn : onFinished) fn();
             table.finished.notify_all();
             NotifyUiWaiters();
         });
@@ -135,6 +145,41 @@ DWORD PumpingWaitForThread(HANDLE hThread, DWORD dwMilliseconds) {
         return WAIT_FAILED;
     }
     return PumpingWait([&] { return record->finished.load(); }, dwMilliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+DWORD WaitForThreadResponsive(HANDLE hThread) {
+    std::shared_ptr<ThreadRecord> record = Lookup(hThread);
+    if (!record) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    if (!IsUiThread() || QCoreApplication::instance() == nullptr) return WaitForSingleObject(hThread, INFINITE);
+
+    // The loop is the UI thread's alone: the ending thread only posts a call
+    // to it, which finds the loop through this record while the wait runs
+    // and finds nothing once it has returned.
+    struct Waiting {
+        QEventLoop* loop = nullptr;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    QEventLoop loop;
+    waiting->loop = &loop;
+    {
+        ThreadTable& t = T();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        if (record->finished) return WAIT_OBJECT_0;
+        record->onFinished.push_back([waiting] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] {
+                if (waiting->loop != nullptr) waiting->loop->quit();
+            }, Qt::QueuedConnection);
+        });
+    }
+    // QCoreApplication::exit ends every event loop, this one too, and makes
+    // a new one return at once: the program is quitting, and the caller
+    // stops its thread rather than wait for it here.
+    loop.exec();
+    waiting->loop = nullptr;
+    return record->finished ? WAIT_OBJECT_0 : WAIT_ABANDONED;
 }
 
 BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {

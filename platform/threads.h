@@ -14,6 +14,7 @@
 namespace platform {
 
 constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD STILL_ACTIVE = 259;
@@ -36,6 +37,22 @@ ZP_EXPORT DWORD WaitForSingleObject(HANDLE hThread, DWORD dwMilliseconds);
 // The same, serving carried calls while it waits when called on the UI
 // thread (see PumpingWait).
 ZP_EXPORT DWORD PumpingWaitForThread(HANDLE hThread, DWORD dwMilliseconds);
+
+// The wait of a window that stays in use while a worker runs for it (a
+// dialog's "Test" button): on the UI thread, runs the event loop until the
+// thread has returned from its routine, so windows repaint and move, input
+// reaches them, timers fire and carried calls are served. Everything an
+// open modal dialog lets through may happen meanwhile, the caller's own
+// window procedure included: the caller keeps its window from acting on
+// what it is in the middle of (ending the dialog, say) until the wait
+// returns. Modality holds as before: windows a shown modal blocks stay
+// blocked. Returns WAIT_OBJECT_0 once the thread has ended, WAIT_ABANDONED
+// when the program's event loops were told to end (the program is
+// quitting) before it did, WAIT_FAILED for a handle that is not a thread.
+// On a thread other than the UI thread it is WaitForSingleObject(INFINITE).
+// After WAIT_ABANDONED the thread still runs: stop it as usual (raise its
+// flag, PumpingWaitForThread) before freeing what it uses.
+ZP_EXPORT DWORD WaitForThreadResponsive(HANDLE hThread);
 
 ZP_EXPORT BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode);
 // Closing a handle does not stop the thread; the record goes when both the

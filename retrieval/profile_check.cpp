@@ -44,7 +44,10 @@ DWORD ProfileCheckProc(void* lpParameter) {
 }
 
 void StopProfileCheck(_PROFILE_CHECK* lpCheck) {
-    if (lpCheck != nullptr) lpCheck->bStopRequested = true;
+    if (lpCheck == nullptr) return;
+    lpCheck->bStopRequested = true;
+    // A transfer waiting on a silent server sees the flag at once.
+    CancelTransfers(&lpCheck->bStopRequested);
 }
 
 std::u16string ProfileCheckResult(const _PROFILE_CHECK* lpCheck) {

@@ -43,6 +43,17 @@ std::string RequestAddress(std::u16string_view address) {
 
 std::u16string DownloadFolder() { return DownloadFolderPath(0); }
 
+HttpRequest ImageRequest(LPCWSTR szImageURL, const std::atomic<bool>* pbCancel) {
+    HttpRequest request;
+    request.url = RequestAddress(WideView(szImageURL));
+    request.userAgent = DOWNLOAD_USER_AGENT;
+    request.noCache = true;
+    request.maxBody = MAX_IMAGE_BYTES;
+    request.timeoutMs = IMAGE_TIMEOUT_MS;
+    request.cancel = pbCancel;
+    return request;
+}
+
 bool IsValidDownloadFileName(std::u16string_view szName) {
     if (szName.empty() || szName == u"." || szName == u"..") return false;
     for (char16_t c : szName) {
@@ -65,13 +76,7 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
     HANDLE hFile = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) return 0;
 
-    HttpRequest request;
-    request.url = RequestAddress(WideView(szImageURL));
-    request.userAgent = DOWNLOAD_USER_AGENT;
-    request.noCache = true;
-    request.maxBody = MAX_IMAGE_BYTES;
-    request.timeoutMs = IMAGE_TIMEOUT_MS;
-    request.cancel = &lpData->bStopRequested;
+    HttpRequest request = ImageRequest(szImageURL, &lpData->bStopRequested);
     std::size_t total = 0;
     bool written = true;
     request.sink = [&](const char* data, std::size_t size) {

@@ -27,6 +27,12 @@ std::u16string DownloadFolder();
 // holds may reach outside the folder.
 bool IsValidDownloadFileName(std::u16string_view szName);
 
+// The request a strip's picture is downloaded with: the address without
+// its query and fragment (the request asks for the path alone), the
+// download's user agent, no cache, its limits of size and time, stopped by
+// the flag. The sink is the caller's to set.
+HttpRequest ImageRequest(LPCWSTR szImageURL, const std::atomic<bool>* pbCancel);
+
 // Downloads the address into the download folder under the file name.
 // Returns 1 when at least one byte arrived, else 0; when the transfer ran to
 // its end, szPath receives the file's full path (else it is emptied). The
