@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -364,10 +365,16 @@ public:
         const qsizetype n = text_.size();
         mayBreak_.assign(static_cast<std::size_t>(n) + 1, 0);
         grapheme_.assign(static_cast<std::size_t>(n) + 1, 0);
+        advances_.assign(static_cast<std::size_t>(n) + 1, 0);
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text_);
         for (qsizetype p = graphemes.toNextBoundary(); p != -1; p = graphemes.toNextBoundary())
             grapheme_[static_cast<std::size_t>(p)] = 1;
-        QTextBoundaryFinder unicodeBreaks(QTextBoundaryFinder::Line, text_);
+        for (qsizetype p = 0; p < n; ++p)
+            advances_[static_cast<std::size_t>(p) + 1] =
+                advances_[static_cast<std::size_t>(p)] + metrics_.horizontalAdvance(text_[p]);
+        // Unicode's line breaks matter only beside the unspaced scripts.
+        const bool unspaced = std::any_of(text_.begin(), text_.end(), IsUnspacedScript);
+        QTextBoundaryFinder unicodeBreaks(QTextBoundaryFinder::Line, unspaced ? text_ : QString());
         for (qsizetype p = 1; p < n; ++p) {
             const QChar before = text_[p - 1], at = text_[p];
             bool may = false;
@@ -389,12 +396,16 @@ public:
         out->lineHeight = metrics_.height();
         out->ascent = metrics_.ascent();
         if (text_.isEmpty()) return;
+        // Lines past the box's bottom are never kept: breaking stops one
+        // line after the last that could be, which tells that text is left.
+        if (height_ > 0 && out->lineHeight > 0)
+            limit_ = static_cast<std::size_t>(height_ / out->lineHeight) + 2;
         std::vector<LaidLine> lines;
         for (qsizetype start = 0;;) {
             qsizetype end = start;
             while (end < text_.size() && text_[end] != u'\r' && text_[end] != u'\n') ++end;
             BreakParagraph(start, end, &lines);
-            if (end == text_.size()) break;
+            if (end == text_.size() || lines.size() >= limit_) break;
             start = end + (text_[end] == u'\r' && end + 1 < text_.size() && text_[end + 1] == u'\n' ? 2 : 1);
             lines.back().end = start;  // the break belongs to the line it ends
         }
@@ -425,6 +436,15 @@ private:
         return metrics_.horizontalAdvance(text_.mid(from, to - from));
     }
 
+    // Whether the units are wider than the box: a text whose characters'
+    // own advances add up to more than twice the width is (shaping, kerning
+    // and marks change the sum far less), and is not shaped to tell.
+    bool TooWide(qsizetype from, qsizetype to) const {
+        const qreal sum = advances_[static_cast<std::size_t>(to)] - advances_[static_cast<std::size_t>(from)];
+        if (sum > 2 * width_ + 1) return true;
+        return Width(from, to) > width_ + kSlack;
+    }
+
     // Whether a line that began at `from` may end, and the next begin, at p.
     bool MayBreakAt(qsizetype p, qsizetype from) const {
         return p > from && p < text_.size() && mayBreak_[static_cast<std::size_t>(p)];
@@ -434,16 +454,33 @@ private:
     // `from` still fit the width with `tail` after them; from when none
     // does, or the first boundary when atLeastOne.
     qsizetype CharacterCut(qsizetype from, qsizetype to, const QString& tail, bool atLeastOne) const {
-        qsizetype best = from;
+        // Nothing fits past where the characters' own advances add up to
+        // twice the width; before that, a prefix is the wider the longer.
+        const auto sums = advances_.begin();
+        const qsizetype reach =
+            std::upper_bound(sums + from, sums + to + 1, advances_[static_cast<std::size_t>(from)] + 2 * width_ + 1) -
+            sums - 1;
+        std::vector<qsizetype> boundaries;
         for (qsizetype next = from + 1; next <= to; ++next) {
             if (!grapheme_[static_cast<std::size_t>(next)]) continue;
-            if (metrics_.horizontalAdvance(text_.mid(from, next - from) + tail) > width_ + kSlack) {
-                if (best == from && atLeastOne) best = next;
-                break;
-            }
-            best = next;
+            if (next > reach && !boundaries.empty()) break;
+            boundaries.push_back(next);
         }
-        return best;
+        if (boundaries.empty()) return from;
+        const auto fits = [&](qsizetype next) {
+            return metrics_.horizontalAdvance(text_.mid(from, next - from) + tail) <= width_ + kSlack;
+        };
+        // The last boundary that fits: a binary search over them.
+        std::size_t low = 0, high = boundaries.size();  // boundaries[0, low) fit, [high, end) do not
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (fits(boundaries[mid]))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low > 0) return boundaries[low - 1];
+        return atLeastOne ? boundaries[0] : from;
     }
 
     void AddLine(qsizetype start, qsizetype end, std::vector<LaidLine>* lines) const {
@@ -462,12 +499,12 @@ private:
             AddLine(from, to, lines);
             return;
         }
-        for (qsizetype start = from; start < to;) {
+        for (qsizetype start = from; start < to && lines->size() < limit_;) {
             // The furthest break whose line still fits; widths only grow.
             qsizetype end = -1;
             for (qsizetype p = start + 1; p <= to; ++p) {
                 if (p < to && !MayBreakAt(p, start)) continue;
-                if (Width(start, p) > width_ + kSlack) break;
+                if (TooWide(start, p)) break;
                 end = p;
             }
             if (end == -1) {
@@ -491,9 +528,11 @@ private:
         const bool byWord = trimming == StringTrimmingWord || trimming == StringTrimmingEllipsisWord;
         const QString tail = ellipsis ? QString(kEllipsis) : QString();
         const bool bounded = width_ > 0;
+        const qreal tailWidth = ellipsis ? metrics_.horizontalAdvance(tail) : 0;
         const auto fits = [&](qsizetype to) {
-            return !bounded || Width(line->start, to) + (ellipsis ? metrics_.horizontalAdvance(tail) : 0) <=
-                                   width_ + kSlack;
+            if (!bounded) return true;
+            const qreal sum = advances_[static_cast<std::size_t>(to)] - advances_[static_cast<std::size_t>(line->start)];
+            return sum <= 2 * width_ + 1 && Width(line->start, to) + tailWidth <= width_ + kSlack;
         };
         qsizetype cut = -1;
         if (fits(line->shown)) {
@@ -515,9 +554,11 @@ private:
 
     const QString& text_;
     std::vector<char> mayBreak_, grapheme_;
+    std::vector<qreal> advances_;  // the characters' own advances, summed
     QFontMetricsF metrics_;
     const GpStringFormat& format_;
     qreal width_, height_;  // 0: no limit
+    std::size_t limit_ = std::numeric_limits<std::size_t>::max();  // lines worth breaking
 };
 
 // The text laid out at the em size in a box of the size (0: no limit that

@@ -220,7 +220,8 @@ TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nStripData=1\nProfiles=1\nCurrentProfile=0\n"
-                                         << "A0-ProfileTitle=Test\n" << row.saved << "A0-RssFeed=" << server_.Url("/feed")
+                                         << "A0-ProfileTitle=Test\n"
+                                         << row.saved << "A0-RssFeed=" << server_.Url("/feed")
                                          << "\nA0-RegExImageURL=http://[^\"]*\\.png\n";
         const DockRun run = Run("wait-idle 60\nclick\nwait-idle 60\n" + row.script + "quit\n");
         EXPECT_EQ(run.exitCode, 0) << run.Text();

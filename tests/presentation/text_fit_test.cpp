@@ -161,8 +161,8 @@ TEST(FitStyledText, TheChosenSizeWhenItFitsElseSmallerElseCutAtAWord) {
              const size_t ellipsis = fitted.find(kEllipsis);
              ASSERT_NE(ellipsis, std::u16string::npos);
              EXPECT_EQ(fitted.substr(ellipsis + 1), u" strikes again");
-             EXPECT_EQ(std::u16string(u"Pneumonoultramicroscopicsilicovolcanoconiosis").rfind(fitted.substr(0, ellipsis), 0),
-                       0u);
+             const std::u16string word = u"Pneumonoultramicroscopicsilicovolcanoconiosis";
+             EXPECT_EQ(word.rfind(fitted.substr(0, ellipsis), 0), 0u) << "a beginning of the word";
          }},
     };
     Scratch scratch;
