@@ -140,6 +140,8 @@ TEST(FitStyledText, TheChosenSizeWhenItFitsElseSmallerElseCutAtAWord) {
         {"the busy text at the built-in size (11 points) on the icon", busy, 11, 2, kIconBox, Chosen, whole(busy)},
         {"the busy text at a new docklet's size (16 points)", busy, 16, 2, kIconBox, Smaller, whole(busy)},
         {"a 20-point docklet font: smaller, and no word split", busy, 20, 2, kIconBox, Smaller, whole(busy)},
+        {"a 20-point docklet font: a long word is shrunk whole, not split over two lines", u"Extraordinary!", 20,
+         2, kIconBox, Smaller, whole(u"Extraordinary!")},
         {"a short title at 20 points fits as it is", u"Big Plans", 20, 2, kIconBox, Chosen, whole(u"Big Plans")},
         {"a 16-point caption shrinks to its 15-pixel band", u"Tue, 22 Dec: Big Plans", 16, 1, {0, 0, 600, 15},
          Smaller, whole(u"Tue, 22 Dec: Big Plans")},
@@ -229,6 +231,30 @@ TEST(FittedIconText, TheBusyTextStaysInsideItsBox) {
         EXPECT_GT(white, 300) << "the text is drawn";
         GdipDisposeImage(AsImage(overlay));
     }
+}
+
+// Text drawn unfitted (the font page's sample at a large size) is cut at
+// its box's edges.
+TEST(DrawStyledText, AnUnfittedTextIsCutAtItsBox) {
+    GpBitmap* b = Solid(150, 60, 0);
+    GpGraphics* g = nullptr;
+    GdipGetImageGraphicsContext(AsImage(b), &g);
+    GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+    _TEXT_STYLE style = Style(60);
+    style.byBackgroundAlpha = 0;
+    style.bBackgroundFrame = FALSE;
+    DrawStyledText(g, u"Sample Text", style, 60, 5, 20, 140, 20);
+    GdipDeleteGraphics(g);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 150; ++x) {
+            if (Pixel(b, x, y) == 0) continue;
+            const bool inBox = x >= 5 && x < 145 && y >= 20 && y < 40;
+            ++(inBox ? inside : outside);
+        }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+    GdipDisposeImage(AsImage(b));
 }
 
 namespace {
