@@ -121,7 +121,7 @@ CAPTIONS ReadCaptions(_DOCKLET_STATE& s) {
 // its size, a long one 160 pixels, where it is shrunk or cut), theirs.
 int InsideWidth(const CAPTIONS& c, const _TEXT_STYLE& style, int iPictureWidth) {
     if (!c.bTitle && !c.bLink) return iPictureWidth;
-    if (iPictureWidth >= CAPTION_MAX_MINIMUM_WIDTH + 2 * CAPTION_SIDE_ROOM) return iPictureWidth;
+    if (iPictureWidth >= CAPTION_MAX_MINIMUM_WIDTH + 2 * TEXT_SIDE_ROOM) return iPictureWidth;
     // Measuring needs a graphics; a pixel's bitmap lends one.
     GpBitmap* pScratch = nullptr;
     if (GdipCreateBitmapFromScan0(1, 1, 0, PixelFormat32bppARGB, nullptr, &pScratch) != Ok) return iPictureWidth;

@@ -160,6 +160,9 @@ struct TEXT_MEASURE {
     }
 };
 
+// The room beside a text in its box, in whole pixels of the image.
+int SideRoom(float fPixelsPerPoint) { return static_cast<int>(std::lround(TEXT_SIDE_ROOM * fPixelsPerPoint)); }
+
 }  // namespace
 
 ARGB ColorRefToArgb(COLORREF cr, BYTE byAlpha) {
@@ -241,6 +244,9 @@ void FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& sty
     if (text.empty() || box.Width <= 0 || box.Height <= 0 || !(fEmSize > 0)) return;
     GpFontFamily* pFamily = nullptr;
     if (GdipCreateFontFamilyFromName(style.szFontName, nullptr, &pFamily) != Ok) return;
+    // Measured in the box less its sides' room; drawn centred in the box.
+    const int iRoom = SideRoom(fPixelsPerPoint);
+    const Rect room = box.Width > 2 * iRoom ? Rect{box.X + iRoom, box.Y, box.Width - 2 * iRoom, box.Height} : box;
 
     // From the chosen size down in half points; the smallest is 7 points,
     // or the chosen size where that is smaller still.
@@ -251,10 +257,10 @@ void FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& sty
         const float fSize = std::max(fEmSize - static_cast<float>(iStep) * fStep, fSmallest);
         const TEXT_MEASURE measure(pGraphics, pFamily, fSize);
         lpFitted->fEmSize = fSize;
-        if (measure.Fits(text, box)) {
+        if (measure.Fits(text, room)) {
             bFitted = true;
         } else if (fSize <= fSmallest) {
-            lstrcpynW(lpFitted->szText, measure.Cut(text, box).c_str(), 2048);
+            lstrcpynW(lpFitted->szText, measure.Cut(text, room).c_str(), 2048);
             bFitted = true;
         }
     }
@@ -282,7 +288,7 @@ int CaptionMinimumWidth(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE
     }
     GdipDeleteFontFamily(pFamily);
     fWidth = std::min(fWidth, static_cast<float>(CAPTION_MAX_MINIMUM_WIDTH) * fPixelsPerPoint);
-    return static_cast<int>(std::ceil(fWidth + 2.0f * CAPTION_SIDE_ROOM * fPixelsPerPoint));
+    return static_cast<int>(std::ceil(fWidth)) + 2 * SideRoom(fPixelsPerPoint);
 }
 
 }  // namespace zandelle

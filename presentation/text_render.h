@@ -19,11 +19,12 @@ void DrawStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& st
 // steps of half a point down to 7 points, then cut with an ellipsis.
 constexpr float MIN_TEXT_POINTS = 7.0f;
 constexpr float TEXT_STEP_POINTS = 0.5f;
+// Text keeps this far (in pixels at one pixel a point) from its box's left
+// and right edges, clear of the box's frame line.
+constexpr int TEXT_SIDE_ROOM = 2;
 // A caption never asks for more than this much width of a narrow picture's
-// frame (in pixels at one pixel a point), nor its box for more room beside
-// the text than this on either side.
+// frame (in pixels at one pixel a point).
 constexpr int CAPTION_MAX_MINIMUM_WIDTH = 160;
-constexpr int CAPTION_SIDE_ROOM = 2;
 
 // What fits: the size to draw at and the text as drawn (the whole text, or
 // cut with an ellipsis).
@@ -32,8 +33,9 @@ struct FITTED_TEXT {
     WCHAR szText[2048];
 };
 
-// The size and text that keep szText inside the box, drawn as
-// DrawStyledText draws it (bold, centred, lines broken between words):
+// The size and text that keep szText inside the box (TEXT_SIDE_ROOM from
+// its sides), drawn as DrawStyledText draws it (bold, centred, lines broken
+// between words):
 // fEmSize when the whole text fits with no word wider than the box; else
 // the first that does of the sizes half a point apart below it, down to
 // 7 points; else, at 7 points, the text cut after its last word that fits,
@@ -50,7 +52,7 @@ void DrawFittedText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& st
 
 // The width a caption's box needs beside a narrow picture: the text on one
 // line at fEmSize, at most CAPTION_MAX_MINIMUM_WIDTH pixels a point, and
-// CAPTION_SIDE_ROOM on both sides. 0 for an unknown font or an empty text.
+// TEXT_SIDE_ROOM on both sides. 0 for an unknown font or an empty text.
 int CaptionMinimumWidth(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& style, float fEmSize,
                         float fPixelsPerPoint);
 

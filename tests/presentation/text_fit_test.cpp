@@ -185,12 +185,15 @@ TEST(FitStyledText, TheChosenSizeWhenItFitsElseSmallerElseCutAtAWord) {
         }
         const std::u16string text(WideView(fitted.szText));
         row.checkText(text);
-        const Check check = Measure(text, fitted.fEmSize, row.box);
+        // Text keeps its room from the box's sides.
+        const int room = static_cast<int>(TEXT_SIDE_ROOM * row.pixelsPerPoint);
+        const Rect inner{row.box.X + room, row.box.Y, row.box.Width - 2 * room, row.box.Height};
+        const Check check = Measure(text, fitted.fEmSize, inner);
         EXPECT_TRUE(check.whollyInside) << "lines: " << check.lines;
         EXPECT_TRUE(check.noWordTooWide);
         if (row.size == Smaller) {
             // Half a point larger it would not have fitted.
-            const Check larger = Measure(text, fitted.fEmSize + TEXT_STEP_POINTS * row.pixelsPerPoint, row.box);
+            const Check larger = Measure(text, fitted.fEmSize + TEXT_STEP_POINTS * row.pixelsPerPoint, inner);
             EXPECT_FALSE(larger.whollyInside && larger.noWordTooWide);
         }
     }
@@ -305,7 +308,7 @@ TEST_F(FittedCaptions, CaptionsStayInsideTheirBandsAndANarrowPictureWidensTheFra
          u"http://127.0.0.1:45401/strips/2026-12-22.html",
          [](UINT, int inside) {
              EXPECT_GT(inside, 100) << "a line of text, not a column of letters";
-             EXPECT_LE(inside, CAPTION_MAX_MINIMUM_WIDTH + 2 * CAPTION_SIDE_ROOM);
+             EXPECT_LE(inside, CAPTION_MAX_MINIMUM_WIDTH + 2 * TEXT_SIDE_ROOM);
          }},
         {"a 40-pixel strip with a short title widens to the title alone", 40, 30, 11, u"Monday", u"",
          [](UINT, int inside) {
@@ -377,9 +380,9 @@ TEST(CaptionMinimumWidth, ShortCaptionsWholeLongOnesAtMostTheCap) {
     EXPECT_EQ(fitted.fEmSize, 11) << "in its minimum the caption keeps its size";
     EXPECT_EQ(std::u16string(WideView(fitted.szText)), u"Monday");
     EXPECT_EQ(CaptionMinimumWidth(scratch.graphics, u"http://127.0.0.1:45401/strips/2026-12-22.html", style, 11, 1),
-              CAPTION_MAX_MINIMUM_WIDTH + 2 * CAPTION_SIDE_ROOM);
+              CAPTION_MAX_MINIMUM_WIDTH + 2 * TEXT_SIDE_ROOM);
     EXPECT_EQ(CaptionMinimumWidth(scratch.graphics, u"http://127.0.0.1:45401/strips/2026-12-22.html", style, 22, 2),
-              2 * (CAPTION_MAX_MINIMUM_WIDTH + 2 * CAPTION_SIDE_ROOM))
+              2 * (CAPTION_MAX_MINIMUM_WIDTH + 2 * TEXT_SIDE_ROOM))
         << "twice the pixels at two pixels a point";
     EXPECT_EQ(CaptionMinimumWidth(scratch.graphics, u"", style, 11, 1), 0);
 }
