@@ -63,6 +63,21 @@ enum GpPenAlignment : int { PenAlignmentCenter = 0, PenAlignmentInset = 1 };
 struct Rect {
     int X, Y, Width, Height;
 };
+struct RectF {
+    float X, Y, Width, Height;
+};
+
+// String format flags (GDI+'s values). Only these two change the layout;
+// the others are kept and change nothing.
+constexpr int StringFormatFlagsNoWrap = 0x1000;     // lines break only at CR, LF or CRLF
+constexpr int StringFormatFlagsLineLimit = 0x2000;  // only lines wholly inside the rectangle
+// How a text that does not fit its rectangle is cut (GDI+'s values).
+enum StringTrimming : int { StringTrimmingNone = 0, StringTrimmingCharacter = 1, StringTrimmingWord = 2,
+                            StringTrimmingEllipsisCharacter = 3, StringTrimmingEllipsisWord = 4,
+                            StringTrimmingEllipsisPath = 5 };
+enum CombineMode : int { CombineModeReplace = 0, CombineModeIntersect = 1, CombineModeUnion = 2,
+                         CombineModeXor = 3, CombineModeExclude = 4, CombineModeComplement = 5 };
+using GraphicsState = UINT;
 
 struct GdiplusStartupInput {
     unsigned GdiplusVersion = 1;
@@ -92,6 +107,7 @@ struct GpBrush;
 struct GpSolidFill;  // a solid brush is a brush
 struct GpPen;
 struct GpFontFamily;
+struct GpFont;
 struct GpFontCollection;
 struct GpStringFormat;
 
@@ -177,6 +193,17 @@ ZP_EXPORT GpStatus GdipSetInterpolationMode(GpGraphics* graphics, InterpolationM
 ZP_EXPORT GpStatus GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode mode);
 ZP_EXPORT GpStatus GdipSetCompositingMode(GpGraphics* graphics, CompositingMode mode);
 ZP_EXPORT GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
+// The clip, in world coordinates: drawing reaches only the pixels inside
+// it. Replace sets it, Intersect narrows the clip in effect; the other
+// modes are NotImplemented. A graphics starts unclipped, and GdipResetClip
+// makes it so again.
+ZP_EXPORT GpStatus GdipSetClipRectI(GpGraphics* graphics, int x, int y, int width, int height, CombineMode mode);
+ZP_EXPORT GpStatus GdipResetClip(GpGraphics* graphics);
+// Saves the clip, the modes and the page unit; restoring a state brings
+// them back and drops every state saved after it. Restoring a state that
+// is not saved (any more) changes nothing and is Ok, as in GDI+.
+ZP_EXPORT GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state);
+ZP_EXPORT GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state);
 // The source image scaled into the rectangle.
 ZP_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height);
 ZP_EXPORT GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, int x, int y, int width, int height);
@@ -205,13 +232,13 @@ ZP_EXPORT GpStatus GdipAddPathArcI(GpPath* path, int x, int y, int width, int he
                                    float sweepAngle);
 ZP_EXPORT GpStatus GdipClosePathFigure(GpPath* path);
 // The text's outlines in the family at emSize pixels, laid out in the
-// rectangle with the format's alignments, lines broken at its width. A null
-// family is InvalidParameter and adds nothing. length -1: up to the terminator.
-// Lines break between words, inside a word wider than the rectangle, and at
-// CR, LF or CRLF. Text taller than the rectangle overflows it (evenly on both
-// sides when centred): clipping is the caller's. A rectangle of zero width
-// or height adds nothing and is Ok. A null format is near/near. style is
-// FontStyle bits (GDI+'s underline 4 and strikeout 8 work too).
+// rectangle as GdipMeasureString lays it out (below), with the format's
+// alignments, flags and trimming. A null family is InvalidParameter and adds
+// nothing. length -1: up to the terminator. A rectangle of zero width or
+// height adds nothing and is Ok. A null format lays out as a new one does.
+// style is FontStyle bits (GDI+'s underline 4 and strikeout 8
+// work too). Outlines may reach past the rectangle (a line taller than it,
+// a glyph's overhang): clipping is the caller's.
 ZP_EXPORT GpStatus GdipAddPathStringI(GpPath* path, LPCWSTR text, int length, const GpFontFamily* family,
                                       int style, float emSize, const Rect* layoutRect, const GpStringFormat* format);
 
@@ -247,12 +274,56 @@ ZP_EXPORT GpStatus GdipDeleteFontFamily(GpFontFamily* family);
 // GdipCreateFontFamilyFromName would. Every name listed is one
 // GdipCreateFontFamilyFromName accepts.
 ZP_EXPORT std::vector<std::u16string> EnumScalableFontFamilies();
-// A string format starts near/near; its attributes and language are kept
-// but change nothing.
+// A string format starts near/near with the given flags and, as in GDI+,
+// StringTrimmingCharacter; the language is kept but changes nothing.
 ZP_EXPORT GpStatus GdipCreateStringFormat(int formatAttributes, WORD language, GpStringFormat** format);
 ZP_EXPORT GpStatus GdipDeleteStringFormat(GpStringFormat* format);
 ZP_EXPORT GpStatus GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align);
 ZP_EXPORT GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align);
+ZP_EXPORT GpStatus GdipSetStringFormatFlags(GpStringFormat* format, int flags);
+ZP_EXPORT GpStatus GdipGetStringFormatFlags(const GpStringFormat* format, int* flags);
+// StringTrimmingEllipsisPath is NotImplemented (the docklet cuts no paths).
+ZP_EXPORT GpStatus GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimming trimming);
+ZP_EXPORT GpStatus GdipGetStringFormatTrimming(const GpStringFormat* format, StringTrimming* trimming);
+
+// A font: a family at an em size in pixels (UnitPixel, or UnitWorld, which
+// is the same on a bitmap; UnitDisplay is InvalidParameter, as in GDI+) in
+// FontStyle bits. The font keeps its own copy of the family.
+ZP_EXPORT GpStatus GdipCreateFont(const GpFontFamily* family, float emSize, int style, GpUnit unit, GpFont** font);
+ZP_EXPORT GpStatus GdipDeleteFont(GpFont* font);
+
+// How text is laid out in a rectangle, here and in GdipAddPathStringI:
+// - Lines break at CR, LF or CRLF, and where the next word would cross the
+//   rectangle's width: after white space, and before or after a character
+//   of the scripts written without spaces (Chinese, Japanese kana). A word
+//   is never broken inside unless it is wider than the whole width on its
+//   own, and then at a character boundary. No-break spaces join words.
+//   StringFormatFlagsNoWrap: only the explicit breaks.
+// - Lines are kept while they begin above the rectangle's bottom (the last
+//   one may cross it); with StringFormatFlagsLineLimit only lines wholly
+//   inside are kept, and none when even the first does not fit.
+// - When text is left over (lines dropped, or a line wider than the width
+//   under NoWrap), trimming cuts the last kept line (each too wide line
+//   under NoWrap) to what fits: Character and Word at a character or word
+//   boundary; EllipsisCharacter and EllipsisWord the same with an
+//   ellipsis ("…", U+2026) after it (EllipsisWord at a character boundary
+//   when not even the line's first word fits beside the ellipsis). None
+//   leaves the lines as they are.
+// - Line heights are the font's ascent and descent; a line's width leaves
+//   out the white space it ends with. The alignments place the lines in the
+//   rectangle; text taller or wider than it overflows on the aligned sides.
+//
+// GdipMeasureString: the text laid out in layoutRect, whose zero width or
+// height means no limit that way (lines then start at the rectangle's left
+// or top, aligned within the widest). boundingBox: the kept lines as placed
+// (left of the leftmost, top of the first, the widest line's width, the
+// lines' height); codepointsFitted: the UTF-16 units shown (an ellipsis not
+// counted; all of them, trailing white space included, when the whole text
+// fits); linesFilled: the lines kept. Each output may be null. An empty
+// text measures 0 x 0 at the rectangle's corner.
+ZP_EXPORT GpStatus GdipMeasureString(GpGraphics* graphics, LPCWSTR string, int length, const GpFont* font,
+                                     const RectF* layoutRect, const GpStringFormat* stringFormat, RectF* boundingBox,
+                                     int* codepointsFitted, int* linesFilled);
 
 // --- system colours ---
 constexpr int COLOR_MENU = 4;

@@ -121,6 +121,52 @@ GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit) {
     return Ok;
 }
 
+GpStatus GdipSetClipRectI(GpGraphics* graphics, int x, int y, int width, int height, CombineMode mode) {
+    if (graphics == nullptr || width < 0 || height < 0) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    // On Qt's grid, as fills are: the rectangle's pixels and no others.
+    const QRect clip(x, y, width, height);
+    switch (mode) {
+        case CombineModeReplace: painter->setClipRect(clip, Qt::ReplaceClip); break;
+        case CombineModeIntersect:
+            painter->setClipRect(clip, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            break;
+        case CombineModeUnion:
+        case CombineModeXor:
+        case CombineModeExclude:
+        case CombineModeComplement: return NotImplemented;
+        default: return InvalidParameter;
+    }
+    return Ok;
+}
+
+GpStatus GdipResetClip(GpGraphics* graphics) {
+    if (graphics == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    painter->setClipping(false);
+    return Ok;
+}
+
+GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state) {
+    if (graphics == nullptr || state == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    painter->save();
+    *state = ++graphics->savedStates;
+    return Ok;
+}
+
+GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state) {
+    if (graphics == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    if (state == 0 || state > graphics->savedStates) return Ok;
+    for (; graphics->savedStates >= state; --graphics->savedStates) painter->restore();
+    return Ok;
+}
+
 GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
     if (graphics == nullptr || image == nullptr) return InvalidParameter;
     if (!Finite(x, y, width, height) || width < 0 || height < 0) return InvalidParameter;

@@ -72,6 +72,8 @@ struct GpBitmap : GpImage {};
 struct GpGraphics {
     GpImage* target = nullptr;  // null once the image was disposed
     QPainter painter;
+    // The painter's saves made by GdipSaveGraphics, which hands out their count.
+    UINT savedStates = 0;
 };
 
 struct GpPath {

@@ -37,8 +37,9 @@ GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData) {
         if (!(lpData->iDockletData & DISPLAY_NOTHING)) {
             WCHAR szText[2048];
             lstrcpynW(szText, DisplayText(lpData, lpData->iDockletData).c_str(), 2048);
-            DrawStyledText(pGraphics, szText, lpData->dockletStyle, 2.0f * lpData->dockletStyle.iFontSize, 10, 170,
-                           237, 75);
+            // At twice the style's size; smaller, or cut, where it does not fit the box.
+            DrawFittedText(pGraphics, szText, lpData->dockletStyle, 2.0f * lpData->dockletStyle.iFontSize, 2.0f, 10,
+                           170, 237, 75);
         }
         GdipDeleteGraphics(pGraphics);
     }

@@ -93,6 +93,57 @@ void DrawElement(GpGraphics* g, GpBitmap* p, float x, float y, float w, float h)
     if (p != nullptr) GdipDrawImageRect(g, AsImage(p), x, y, w, h);
 }
 
+// The captions iStripData asks for.
+struct CAPTIONS {
+    bool bTitle = false, bLink = false;
+    std::u16string szTitle, szLink;
+};
+
+CAPTIONS ReadCaptions(_DOCKLET_STATE& s) {
+    CAPTIONS c;
+    if (s.iStripData & DISPLAY_NOTHING) return c;
+    c.bTitle = (s.iStripData & DISPLAY_STRIP_TITLE) != 0;
+    c.bLink = (s.iStripData & DISPLAY_STRIP_LINK) != 0;
+    // Read under the lock the update worker takes.
+    std::lock_guard<std::mutex> lock(s.stripsLock);
+    const int i = s.iCurrentStrip;
+    const bool have = s.strips.Count() != 0 && i >= 0 && i < static_cast<int>(s.strips.Count());
+    c.szTitle = have ? std::u16string(WideView(s.strips.Item(i)->szComicTitle)) : TEXT_STRIPS_NOT_AVAILABLE;
+    c.szLink = have ? std::u16string(WideView(s.strips.Item(i)->szComicLink)) : TEXT_STRIPS_NOT_AVAILABLE;
+    // The texts are at most 2047 characters, as their boxes take them.
+    if (c.szTitle.size() > 2047) c.szTitle.resize(2047);
+    if (c.szLink.size() > 2047) c.szLink.resize(2047);
+    return c;
+}
+
+// The width inside the frame: the picture's, or, for a picture narrower
+// than its captions need (CaptionMinimumWidth: a short caption whole at
+// its size, a long one 160 pixels, where it is shrunk or cut), theirs.
+int InsideWidth(const CAPTIONS& c, const _TEXT_STYLE& style, int iPictureWidth) {
+    if (!c.bTitle && !c.bLink) return iPictureWidth;
+    if (iPictureWidth >= CAPTION_MAX_MINIMUM_WIDTH + 2 * TEXT_SIDE_ROOM) return iPictureWidth;
+    // Measuring needs a graphics; a pixel's bitmap lends one.
+    GpBitmap* pScratch = nullptr;
+    if (GdipCreateBitmapFromScan0(1, 1, 0, PixelFormat32bppARGB, nullptr, &pScratch) != Ok) return iPictureWidth;
+    int iWidth = iPictureWidth;
+    GpGraphics* g = nullptr;
+    if (GdipGetImageGraphicsContext(AsImage(pScratch), &g) == Ok) {
+        const float fEm = static_cast<float>(style.iFontSize);
+        if (c.bTitle) iWidth = std::max(iWidth, CaptionMinimumWidth(g, c.szTitle.c_str(), style, fEm, 1.0f));
+        if (c.bLink) iWidth = std::max(iWidth, CaptionMinimumWidth(g, c.szLink.c_str(), style, fEm, 1.0f));
+        GdipDeleteGraphics(g);
+    }
+    GdipDisposeImage(AsImage(pScratch));
+    return iWidth;
+}
+
+// Each caption fitted to its band: smaller or cut where it does not fit.
+void DrawCaptions(GpGraphics* g, const CAPTIONS& c, const _TEXT_STYLE& style, const Rect& title, const Rect& link) {
+    const float fEm = static_cast<float>(style.iFontSize);
+    if (c.bTitle) DrawFittedText(g, c.szTitle.c_str(), style, fEm, 1.0f, title.X, title.Y, title.Width, title.Height);
+    if (c.bLink) DrawFittedText(g, c.szLink.c_str(), style, fEm, 1.0f, link.X, link.Y, link.Width, link.Height);
+}
+
 }  // namespace
 
 GpBitmap* NewCanvas(int iWidth, int iHeight) {
@@ -162,7 +213,12 @@ GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData) {
     const int L = Band(s.pLeftTopCorner, s.pLeftBottomCorner, s.pLeftBorder, Width);
     const int R = Band(s.pRightTopCorner, s.pRightBottomCorner, s.pRightBorder, Width);
     const int PW = Width(s.pStripImage), PH = Height(s.pStripImage);
-    const int CW = L + PW + R, CH = T + PH + B;
+    // The inside of the frame (IW wide) holds the picture, centred at PX
+    // where the captions widen it.
+    const CAPTIONS captions = ReadCaptions(s);
+    const int IW = s.pStripImage != nullptr ? InsideWidth(captions, s.stripStyle, PW) : PW;
+    const int PX = L + (IW - PW) / 2;
+    const int CW = L + IW + R, CH = T + PH + B;
 
     GpBitmap* pCanvas = NewCanvas(CW, CH);
     if (pCanvas == nullptr) return nullptr;
@@ -172,63 +228,44 @@ GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData) {
     auto w = [](GpBitmap* p) { return static_cast<float>(Width(p)); };
     auto h = [](GpBitmap* p) { return static_cast<float>(Height(p)); };
     const float fL = static_cast<float>(L), fT = static_cast<float>(T), fPW = static_cast<float>(PW),
-                fPH = static_cast<float>(PH), fCW = static_cast<float>(CW), fCH = static_cast<float>(CH);
+                fIW = static_cast<float>(IW), fPH = static_cast<float>(PH), fCW = static_cast<float>(CW),
+                fCH = static_cast<float>(CH);
     if (!s.bAbsoluteDimensions) {
         DrawElement(g, s.pLeftBorder, fL - w(s.pLeftBorder), 0, w(s.pLeftBorder), fCH);
-        DrawElement(g, s.pRightBorder, fL + fPW, 0, w(s.pRightBorder), fCH);
+        DrawElement(g, s.pRightBorder, fL + fIW, 0, w(s.pRightBorder), fCH);
         DrawElement(g, s.pTopBorder, 0, fT - h(s.pTopBorder), fCW, h(s.pTopBorder));
         DrawElement(g, s.pBottomBorder, 0, fT + fPH, fCW, h(s.pBottomBorder));
         DrawElement(g, s.pLeftTopCorner, fL - w(s.pLeftTopCorner), fT - h(s.pLeftTopCorner), w(s.pLeftTopCorner),
                     h(s.pLeftTopCorner));
         DrawElement(g, s.pLeftBottomCorner, fL - w(s.pLeftBottomCorner), fT + fPH, w(s.pLeftBottomCorner),
                     h(s.pLeftBottomCorner));
-        DrawElement(g, s.pRightTopCorner, fL + fPW, fT - h(s.pRightTopCorner), w(s.pRightTopCorner),
+        DrawElement(g, s.pRightTopCorner, fL + fIW, fT - h(s.pRightTopCorner), w(s.pRightTopCorner),
                     h(s.pRightTopCorner));
-        DrawElement(g, s.pRightBottomCorner, fL + fPW, fT + fPH, w(s.pRightBottomCorner), h(s.pRightBottomCorner));
+        DrawElement(g, s.pRightBottomCorner, fL + fIW, fT + fPH, w(s.pRightBottomCorner), h(s.pRightBottomCorner));
     } else {
         DrawElement(g, s.pLeftBorder, fL - w(s.pLeftBorder), fT, w(s.pLeftBorder), fPH);
-        DrawElement(g, s.pRightBorder, fL + fPW, fT, w(s.pRightBorder), fPH);
-        DrawElement(g, s.pTopBorder, fL, fT - h(s.pTopBorder), fPW, h(s.pTopBorder));
-        DrawElement(g, s.pBottomBorder, fL, fT + fPH, fPW, h(s.pBottomBorder));
+        DrawElement(g, s.pRightBorder, fL + fIW, fT, w(s.pRightBorder), fPH);
+        DrawElement(g, s.pTopBorder, fL, fT - h(s.pTopBorder), fIW, h(s.pTopBorder));
+        DrawElement(g, s.pBottomBorder, fL, fT + fPH, fIW, h(s.pBottomBorder));
         DrawElement(g, s.pLeftTopCorner, fL - w(s.pLeftTopCorner) + 2, fT - h(s.pLeftTopCorner) + 2,
                     w(s.pLeftTopCorner), h(s.pLeftTopCorner));
         DrawElement(g, s.pLeftBottomCorner, fL - w(s.pLeftBottomCorner) + 2, fT + fPH - 2, w(s.pLeftBottomCorner),
                     h(s.pLeftBottomCorner));
-        DrawElement(g, s.pRightTopCorner, fL + fPW - 2, fT - h(s.pRightTopCorner) + 2, w(s.pRightTopCorner),
+        DrawElement(g, s.pRightTopCorner, fL + fIW - 2, fT - h(s.pRightTopCorner) + 2, w(s.pRightTopCorner),
                     h(s.pRightTopCorner));
-        DrawElement(g, s.pRightBottomCorner, fL + fPW - 2, fT + fPH - 2, w(s.pRightBottomCorner),
+        DrawElement(g, s.pRightBottomCorner, fL + fIW - 2, fT + fPH - 2, w(s.pRightBottomCorner),
                     h(s.pRightBottomCorner));
     }
 
     Rect title{0, 0, 0, 0}, link{0, 0, 0, 0};
     if (s.pStripImage != nullptr) {
-        GdipDrawImageRect(g, AsImage(s.pStripImage), fL, fT, fPW, fPH);
-        title = Rect{L, T - CAPTION_BAND, PW, CAPTION_BAND};
-        link = Rect{L, T + PH, PW, CAPTION_BAND};
+        GdipDrawImageRect(g, AsImage(s.pStripImage), static_cast<float>(PX), fT, fPW, fPH);
+        title = Rect{L, T - CAPTION_BAND, IW, CAPTION_BAND};
+        link = Rect{L, T + PH, IW, CAPTION_BAND};
     }
     GdipSetCompositingMode(g, CompositingModeSourceOver);
 
-    if (!(s.iStripData & DISPLAY_NOTHING)) {
-        // The captions' texts, read under the lock the update worker takes.
-        std::u16string szTitle, szLink;
-        {
-            std::lock_guard<std::mutex> lock(s.stripsLock);
-            const int i = s.iCurrentStrip;
-            const bool have = s.strips.Count() != 0 && i >= 0 && i < static_cast<int>(s.strips.Count());
-            szTitle = have ? std::u16string(WideView(s.strips.Item(i)->szComicTitle)) : TEXT_STRIPS_NOT_AVAILABLE;
-            szLink = have ? std::u16string(WideView(s.strips.Item(i)->szComicLink)) : TEXT_STRIPS_NOT_AVAILABLE;
-        }
-        WCHAR szText[2048];
-        const float fEm = static_cast<float>(s.stripStyle.iFontSize);
-        if (s.iStripData & DISPLAY_STRIP_TITLE) {
-            lstrcpynW(szText, szTitle.c_str(), 2048);
-            DrawStyledText(g, szText, s.stripStyle, fEm, title.X, title.Y, title.Width, title.Height);
-        }
-        if (s.iStripData & DISPLAY_STRIP_LINK) {
-            lstrcpynW(szText, szLink.c_str(), 2048);
-            DrawStyledText(g, szText, s.stripStyle, fEm, link.X, link.Y, link.Width, link.Height);
-        }
-    }
+    DrawCaptions(g, captions, s.stripStyle, title, link);
     GdipDeleteGraphics(g);
     return pCanvas;
 }

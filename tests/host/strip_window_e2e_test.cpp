@@ -186,7 +186,8 @@ TEST_F(StripWindowE2E, APressThatDragsTheDockIsNoClickButAShakyOneIs) {
 // off the screen comes back onto it at the next opening, and so does one
 // whose saved place lies on no screen. The offscreen screen is 800 x 800;
 // a small picture (each fade costs little, also under the thread checker)
-// makes a framed strip of 100 x 90.
+// without captions (which would widen its frame) makes a framed strip of
+// 100 x 90.
 TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
     testsupport::Reply image;
     image.headers = {{"Content-Type", "image/png"}};
@@ -218,7 +219,8 @@ TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nProfiles=1\nCurrentProfile=0\nA0-ProfileTitle=Test\n"
+        std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nStripData=1\nProfiles=1\nCurrentProfile=0\n"
+                                         << "A0-ProfileTitle=Test\n"
                                          << row.saved << "A0-RssFeed=" << server_.Url("/feed")
                                          << "\nA0-RegExImageURL=http://[^\"]*\\.png\n";
         const DockRun run = Run("wait-idle 60\nclick\nwait-idle 60\n" + row.script + "quit\n");
