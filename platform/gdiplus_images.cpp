@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <QString>
 
@@ -47,19 +48,28 @@ QImage::Format QtFormat(PixelFormat format) {
     return format == PixelFormat32bppPARGB ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
 }
 
-// The formats strips are published in, as Qt names the reader it picked
-// by the file's first bytes. PNG, JPEG, GIF and BMP are Qt's own; WebP and
-// TIFF come with Qt's image-format plugins (Debian's
-// qt6-image-formats-plugins), and without them such a file is not
-// loadable, like any other format. Qt's other readers are left out: TGA and
-// WBMP files have no signature, so their readers would claim a broken
-// download's bytes as a picture of noise, and XPM, XBM, the PNM family,
-// icons and MNG are no strip's format, only more decoders for a hostile
-// file to reach. Every reader here announces the size before decoding and
-// allocates through Qt, so the bounds below hold for each of them.
-bool IsStripFormat(const QByteArray& format) {
-    return format == "png" || format == "jpeg" || format == "gif" || format == "bmp" || format == "webp" ||
-           format == "tiff";
+// The formats strips are published in, known by their files' first bytes
+// (downloaded strips often carry the wrong extension, or none). PNG, JPEG,
+// GIF and BMP are Qt's own; WebP and TIFF come with Qt's image-format
+// plugins (Debian's qt6-image-formats-plugins), and without them such a
+// file is not loadable, like any other format. Only the reader of the
+// format the signature names is asked: letting Qt ask every reader it has
+// would hand a hostile download to decoders no strip needs (XPM, the PNM
+// family, icons, MNG), and TGA and WBMP files have no signature, so their
+// readers would claim a broken download's bytes as a picture of noise.
+// Every reader here announces the size before decoding and allocates
+// through Qt, so the bounds below hold for each of them.
+QByteArray StripFormatOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = file.read(12);
+    if (head.startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (head.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
+    if (head.startsWith("BM")) return "bmp";
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return "webp";
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) return "tiff";
+    return {};
 }
 
 QString PathOf(LPCWSTR filename) {
@@ -78,13 +88,10 @@ GpStatus Decode(LPCWSTR filename, GpBitmap** bitmap) {
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(int(kMaxDecodedBytes >> 20)); });
 
-    QImageReader reader(path);
-    // Downloaded strips often carry the wrong extension, or none.
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (!IsStripFormat(format)) {
-        return reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
-    }
+    const QByteArray format = StripFormatOf(path);
+    if (format.isEmpty()) return UnknownImageFormat;
+    QImageReader reader(path, format);
+    reader.setDecideFormatFromContent(false);
     // The header's size spares decoding what is plainly too large ...
     if (QSize announced = reader.size(); announced.isValid() && !WithinDecodeBound(announced))
         return UnknownImageFormat;
