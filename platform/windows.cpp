@@ -691,7 +691,6 @@ BOOL SetForegroundWindow(HWND hwnd) {
     RunOnUiThread([&] {
         QWidget* widget = detail::WindowWidget(hwnd);
         if (widget == nullptr || !widget->isVisible()) return;
-        widget->raise();
         widget->activateWindow();
         if (widget->focusPolicy() != Qt::NoFocus) widget->setFocus(Qt::ActiveWindowFocusReason);
         ok = TRUE;
