@@ -129,10 +129,12 @@ BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
+    // Keeping the file is the default: a script that gives no answer
+    // replaces nothing.
     if (answered && (ofn->Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
         const std::u16string question =
             info.fileName().toStdU16String() + u" already exists.\nDo you want to replace it?";
-        if (MessageBoxW(ofn->hwndOwner, question.c_str(), request.title.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES)
+        if (MessageBoxW(ofn->hwndOwner, question.c_str(), request.title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
             return FALSE;
     }
     lstrcpynW(ofn->lpstrFile, path.c_str(), static_cast<int>(ofn->nMaxFile));

@@ -41,8 +41,8 @@ ZP_EXPORT BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 // without an extension gets lpstrDefExt. With OFN_OVERWRITEPROMPT a file
 // that exists already is replaced only after a yes: the Qt dialog asks
 // itself; after an automation answer the layer asks with a message box
-// ("<name> already exists. Do you want to replace it?", yes or no), where
-// no cancels. The folder need not exist (OFN_PATHMUSTEXIST refuses one that
+// ("<name> already exists. Do you want to replace it?", yes or no, no the
+// default), where no cancels. The folder need not exist (OFN_PATHMUSTEXIST refuses one that
 // does not); writing the file is the caller's, and so is telling the user
 // when that fails. Returns TRUE with the chosen full path in lpstrFile;
 // FALSE when cancelled, refused, or when the path does not fit nMaxFile.

@@ -1,5 +1,5 @@
 // Files and folders as far as the docklet uses them: the user's local
-// application data folder, creating folders, a file's attributes, writing a
+// application data and pictures folders, creating folders, a file's attributes, writing a
 // file from start to end, deleting one, and file search.
 #pragma once
 
