@@ -666,7 +666,7 @@ bool RunRightClickStrip(CommandCall& c, const CommandArgs&) {
     const int before = gMenusShown;
     if (strip != nullptr) {
         gMenuAnswers.push_back(c.words[1]);
-        // Where a person would press: just inside the picture's corner.
+        // Where a person would press: just inside the window's corner.
         UserRightClick(strip, 10, 10);
         // An answer the menu did not take must not answer a later one.
         gMenuAnswers.clear();

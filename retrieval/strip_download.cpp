@@ -182,7 +182,11 @@ void LoadStripImage(_DOCKLET_STATE* lpData) {
             }
             // The file's own bytes stay for Copy Image and Save Image As
             // (only a picture that decoded counts as the strip's).
-            if (lpData->pStripImage != nullptr) lpData->stripFileBytes.swap(bytes);
+            if (lpData->pStripImage != nullptr) {
+                // Grown piece by piece: what it holds, not what it grew to.
+                if (bytes.capacity() - bytes.size() > bytes.size() / 8) bytes.shrink_to_fit();
+                lpData->stripFileBytes.swap(bytes);
+            }
         }
     }
     if (lpData->pStripImage == nullptr && lpData->pNotFound != nullptr)
