@@ -658,14 +658,15 @@ HWND FindOwnedWindow(HWND hwndOwner, DWORD dwExStyle) {
 }
 
 namespace {
-// -1 while no input message is being handled.
-thread_local int tInputModifiers = -1;
+// The modifiers of the input message the UI thread is handling; -1 while it
+// handles none.
+std::atomic<int> gInputModifiers{-1};
 }  // namespace
 
-detail::ScopedInputModifiers::ScopedInputModifiers(int modifiers) : saved_(tInputModifiers) {
-    tInputModifiers = modifiers;
+detail::ScopedInputModifiers::ScopedInputModifiers(int modifiers) : saved_(gInputModifiers) {
+    gInputModifiers = modifiers;
 }
-detail::ScopedInputModifiers::~ScopedInputModifiers() { tInputModifiers = saved_; }
+detail::ScopedInputModifiers::~ScopedInputModifiers() { gInputModifiers = saved_; }
 
 short GetKeyState(int nVirtKey) {
     int bit = 0;
@@ -673,7 +674,9 @@ short GetKeyState(int nVirtKey) {
     else if (nVirtKey == VK_CONTROL) bit = detail::kControlDown;
     else if (nVirtKey == VK_MENU) bit = detail::kAltDown;
     if (bit == 0) return 0;
-    int modifiers = tInputModifiers;
+    // Input messages are handled on the UI thread; any other thread, or the
+    // UI thread between messages, reads the keyboard as it is now.
+    int modifiers = IsUiThread() ? gInputModifiers.load() : -1;
     if (modifiers < 0) {
         // Outside an input message: the keyboard as it is now.
         RunOnUiThread([&] {
