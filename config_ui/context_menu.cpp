@@ -7,18 +7,17 @@
 #include "core/settings_store.h"
 #include "core/update_cycle.h"
 #include "presentation/docklet_display.h"
+#include "presentation/strip_window.h"
+#include "retrieval/strip_download.h"
 
 namespace zandelle {
 
 namespace {
 
-void DropStripPictures(_DOCKLET_STATE* lpData) {
+void LetGoOfStripPictures(_DOCKLET_STATE* lpData) {
     // The strip thread holds this while it draws: a change waits for it.
     std::unique_lock<std::mutex> images = LockInstanceImages(lpData);
-    for (GpBitmap** pp : {&lpData->pStripComposite, &lpData->pStripImage}) {
-        if (*pp != nullptr) GdipDisposeImage(AsImage(*pp));
-        *pp = nullptr;
-    }
+    DropStripPictures(lpData);
 }
 
 }  // namespace
@@ -58,16 +57,13 @@ HMENU BuildContextMenu(_DOCKLET_STATE* lpData) {
 }
 
 void PickStrip(_DOCKLET_STATE* lpData, int k) {
-    {
-        std::lock_guard<std::mutex> lock(lpData->stripsLock);
-        if (k == lpData->iCurrentStrip || k < 0 || k >= static_cast<int>(lpData->strips.Count())) return;
+    // The open strip window shows the strip picked.
+    if (lpData->hwndStrip != nullptr) {
+        ShowStripInWindow(lpData, k);
+        return;
     }
-    if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
-    {
-        std::lock_guard<std::mutex> lock(lpData->stripsLock);
-        lpData->iCurrentStrip = k;
-    }
-    DropStripPictures(lpData);
+    if (!MakeStripCurrent(lpData, k, nullptr)) return;
+    LetGoOfStripPictures(lpData);
     RefreshDockletDisplay(lpData);
 }
 
@@ -79,7 +75,7 @@ void SwitchProfile(_DOCKLET_STATE* lpData, int p) {
         lpData->iCurrentProfile = p;
         lpData->iCurrentStrip = -1;
     }
-    DropStripPictures(lpData);
+    LetGoOfStripPictures(lpData);
     _PROFILE_DATA* lpProfile = lpData->profiles.Item(static_cast<unsigned>(p));
     ResolveIconPaths(lpData, lpProfile->szBackgroundImage, lpProfile->szIconMenu);
     SetDockIconImage(lpData, lpProfile->szBackgroundImage);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "core/dyn_array.h"
 #include "core/platform_api.h"
@@ -119,11 +121,30 @@ struct _DOCKLET_STATE {
     // Set only on the scratch instance of an editor's feed test: the
     // retrieval's messages and findings go there instead of to the user.
     _FEED_REPORT* lpFeedReport;
+
+    // The strip (its StripKey) that pStripImage, pStripComposite and
+    // stripFileBytes were prepared for; empty when nothing is. Guarded by
+    // imagesLock.
+    WCHAR szPictureStrip[2049];
+    // That strip's picture as it was downloaded, the file's own bytes (empty
+    // for the not-found picture): Copy Image and Save Image As use them. It
+    // is held only while that strip is the one prepared, and let go with
+    // its pictures when another strip is. Guarded by imagesLock.
+    std::string stripFileBytes;
+    // When the update built the list (seconds since 1970): a dated
+    // profile's strip k is of the day k days before that.
+    std::atomic<std::int64_t> iListTime;
+    // Strip-window threads that have not ended yet; the last one to end
+    // clears bRetrievingStrip.
+    std::atomic<int> iStripThreads;
 };
 
 // Window timer of the hourly update on the dock window.
 constexpr UINT_PTR UPDATE_TIMER_ID = 123239;
 constexpr UINT UPDATE_TIMER_PERIOD = 3600000;
+// A one-shot timer on the dock window: an update made another strip
+// current, which an open strip window is to show.
+constexpr UINT_PTR STRIP_CHANGED_TIMER_ID = 123240;
 
 // What the entry points of the same names hand over to (OnCreate,
 // OnDestroy, OnGetInformation, OnExportFiles, OnProcessMessage).
@@ -172,5 +193,9 @@ bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);
 // Copies the current strip, read under the lock (the update worker may be
 // refilling the list on another thread); false when no strip is current.
 bool CopyCurrentStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);
+// Makes strip k the current one, under the lock, and notes it as the
+// current profile's last strip; copies it when lpStrip is given. False when
+// the list holds no strip k or it is current already.
+bool MakeStripCurrent(_DOCKLET_STATE* lpData, int k, _COMIC_DATA* lpStrip);
 
 }  // namespace zandelle

@@ -5,6 +5,7 @@
 #include "core/entry_guard.h"
 #include "core/entry_points.h"
 #include "core/host_interface.h"
+#include "core/profiles.h"
 #include "core/settings_store.h"
 #include "core/update_cycle.h"
 #include "presentation/strip_composition.h"
@@ -90,6 +91,18 @@ bool CopyCurrentStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
     return true;
 }
 
+bool MakeStripCurrent(_DOCKLET_STATE* lpData, int k, _COMIC_DATA* lpStrip) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    if (k == lpData->iCurrentStrip || k < 0 || k >= static_cast<int>(lpData->strips.Count()) ||
+        lpData->strips.Item(static_cast<unsigned>(k)) == nullptr)
+        return false;
+    lpData->iCurrentStrip = k;
+    const _COMIC_DATA& strip = *lpData->strips.Item(static_cast<unsigned>(k));
+    if (_PROFILE_DATA* lpProfile = CurrentProfile(lpData)) lstrcpynW(lpProfile->szLastStrip, StripKey(strip), 2049);
+    if (lpStrip != nullptr) *lpStrip = strip;
+    return true;
+}
+
 void StopInstanceThreads(_DOCKLET_STATE* lpData) {
     lpData->bStopRequested = true;
     CancelTransfers(&lpData->bStopRequested);
@@ -169,6 +182,7 @@ void DestroyInstance(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
     // The worker re-arms the timer as it ends; no WM_TIMER may reach the
     // docklet for an instance that is gone.
     KillTimer(lpData->hwndDocklet, UPDATE_TIMER_ID);
+    KillTimer(lpData->hwndDocklet, STRIP_CHANGED_TIMER_ID);
 
     FreeInstanceImages(lpData);
     if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
@@ -209,6 +223,11 @@ BOOL NameExportedFiles(_DOCKLET_STATE* lpData, char* szFileRelativeOut, int iter
 void HandleDockMessage(_DOCKLET_STATE* lpData, UINT uMsg, WPARAM wParam) {
     if (lpData == nullptr) return;
     if (uMsg == WM_TIMER && wParam == UPDATE_TIMER_ID) GuardEntry(u"OnProcessMessage", [&] { StartUpdate(lpData); });
+    if (uMsg == WM_TIMER && wParam == STRIP_CHANGED_TIMER_ID)
+        GuardEntry(u"OnProcessMessage", [&] {
+            KillTimer(lpData->hwndDocklet, STRIP_CHANGED_TIMER_ID);
+            if (lpData->hwndStrip != nullptr && !lpData->bStopRequested) ShowCurrentStripInWindow(lpData);
+        });
 }
 
 }  // namespace zandelle

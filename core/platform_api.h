@@ -2,6 +2,7 @@
 // their Windows names, with no Qt, curl, libxml2 or Boost header in sight.
 #pragma once
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/common_dialogs.h"
 #include "platform/dialogs.h"
@@ -20,6 +21,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/threads.h"
+#include "platform/tooltips.h"
 #include "platform/url.h"
 #include "platform/windows.h"
 #include "platform/wintypes.h"

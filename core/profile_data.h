@@ -52,6 +52,12 @@ struct _PROFILE_DATA {
     WCHAR szBackgroundImage[PATH_BUFFER];
     WCHAR szIconMenu[PATH_BUFFER];
     void* lpProfileData;  // _RSS_PROFILE_DATA or _GOCOMICS_PROFILE_DATA, by type; owned
+    // The strip last current ("A<i>-LastStrip") and the newest strip of the
+    // list then ("A<i>-NewestStrip"), each by StripKey; empty when none. An
+    // update makes the last one current again while the list holds it and
+    // its newest strip is still the same.
+    WCHAR szLastStrip[2049];
+    WCHAR szNewestStrip[2049];
 };
 
 // Frees a profile and its type-specific part.

@@ -127,7 +127,17 @@ _PROFILE_DATA* ReadProfile(int i, LPCWSTR szGroup, LPCWSTR szFile) {
     ReadTextSetting(szGroup, szKey, DEFAULT_BACKGROUND_IMAGE, 260, lpProfile->szBackgroundImage, PATH_BUFFER, szFile);
     KeyName(szKey, i, u"IconMenu");
     ReadTextSetting(szGroup, szKey, DEFAULT_ICON_MENU, 260, lpProfile->szIconMenu, PATH_BUFFER, szFile);
+    KeyName(szKey, i, u"LastStrip");
+    ReadTextSetting(szGroup, szKey, u"", 2048, lpProfile->szLastStrip, 2049, szFile);
+    KeyName(szKey, i, u"NewestStrip");
+    ReadTextSetting(szGroup, szKey, u"", 2048, lpProfile->szNewestStrip, 2049, szFile);
     return lpProfile;
+}
+
+// A key that only says something when it has a value: an empty one is
+// removed, so a slot that another profile held before keeps nothing of it.
+void WriteOptionalText(LPCWSTR szGroup, LPCWSTR szKey, LPCWSTR szValue, LPCWSTR szFile) {
+    WritePrivateProfileStringW(szGroup, szKey, szValue[0] != 0 ? szValue : nullptr, szFile);
 }
 
 }  // namespace
@@ -203,6 +213,17 @@ void SaveProfiles(_DOCKLET_STATE* lpData, LPCWSTR szGroup, LPCWSTR szFile) {
         WritePrivateProfileStringW(szGroup, szKey, lpProfile->szBackgroundImage, szFile);
         KeyName(szKey, i, u"IconMenu");
         WritePrivateProfileStringW(szGroup, szKey, lpProfile->szIconMenu, szFile);
+        // The update worker sets these under the lock as it ends.
+        WCHAR szLast[2049], szNewest[2049];
+        {
+            std::lock_guard<std::mutex> lock(lpData->stripsLock);
+            lstrcpynW(szLast, lpProfile->szLastStrip, 2049);
+            lstrcpynW(szNewest, lpProfile->szNewestStrip, 2049);
+        }
+        KeyName(szKey, i, u"LastStrip");
+        WriteOptionalText(szGroup, szKey, szLast, szFile);
+        KeyName(szKey, i, u"NewestStrip");
+        WriteOptionalText(szGroup, szKey, szNewest, szFile);
     }
 }
 

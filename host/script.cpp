@@ -26,7 +26,7 @@
 
 using namespace platform;
 
-namespace {
+int gMenusShown = 0;
 
 std::string OneLine(std::u16string_view text) {
     std::string s = Utf16ToUtf8(text);
@@ -38,6 +38,8 @@ std::string OneLine(std::u16string_view text) {
     }
     return out;
 }
+
+namespace {
 
 // A COLORREF (0x00BBGGRR) as RRGGBB, the way people write colours.
 std::string ColorText(COLORREF c) {
@@ -169,6 +171,7 @@ void ScriptRunner::InstallResponders() {
         return static_cast<COLORREF>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
     });
     SetPopupMenuResponder([](const std::vector<PopupMenuEntry>& entries) -> UINT {
+        ++gMenusShown;
         for (const PopupMenuEntry& e : entries) {
             std::string flags;
             auto add = [&](bool on, const char* name) {

@@ -1,14 +1,19 @@
 // The script's commands: one table of name, argument parser and handler.
 // Their names, output lines and error texts are those of the top-level
 // README's "Automation" section.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "host/dock.h"
 #include "host/dock_window.h"
@@ -19,6 +24,7 @@
 #include "platform/qt_bridge.h"
 #include "platform/text.h"
 #include "platform/threads.h"
+#include "platform/ui_thread.h"
 #include "platform/windows.h"
 
 using namespace platform;
@@ -312,7 +318,9 @@ bool ParseDialog(CommandCall& c, CommandArgs* args) {
 bool ParsePrint(CommandCall& c, CommandArgs*) {
     if (!c.NeedArgs(1)) return false;
     const std::string& item = c.words[1];
-    if (item == "label" || item == "dock" || item == "strip-window") return true;
+    if (item == "label" || item == "dock" || item == "strip-window" || item == "strip-tooltip" ||
+        item == "clipboard" || item == "memory")
+        return true;
     c.Fail("print: unknown item: " + item);
     return false;
 }
@@ -329,6 +337,32 @@ bool ParseSnapshot(CommandCall& c, CommandArgs* args) {
 bool ParseDrag(CommandCall& c, CommandArgs* args) {
     if (c.NeedArgs(2) && ParseInt(c.words[1], &args->x) && ParseInt(c.words[2], &args->y)) return true;
     c.Fail("drag: expected DX DY");
+    return false;
+}
+
+bool ParseStripKey(CommandCall& c, CommandArgs* args) {
+    args->text = RestOfLine(c.line, "strip-key");
+    if (args->text.empty()) {
+        c.Fail("strip-key: expected keys");
+        return false;
+    }
+    if (IsKeysText(Utf8ToUtf16(args->text))) return true;
+    c.Fail("strip-key: not a key sequence: " + args->text);
+    return false;
+}
+
+bool ParseWheelStrip(CommandCall& c, CommandArgs* args) {
+    // A person turns a wheel by some notches, not by thousands.
+    if (c.words.size() == 2 && ParseInt(c.words[1], &args->x) && std::llabs(args->x) <= 1000) return true;
+    c.Fail("wheel-strip: expected a number of wheel steps (negative: down)");
+    return false;
+}
+
+bool ParseRightClickStrip(CommandCall& c, CommandArgs*) {
+    if (!c.NeedArgs(1)) return false;
+    long long id = 0;
+    if (c.words[1] == "dismiss" || ParseInt(c.words[1], &id)) return true;
+    c.Fail("rightclick-strip: expected a command number or dismiss: " + c.words[1]);
     return false;
 }
 
@@ -491,6 +525,34 @@ bool RunPrint(CommandCall& c, const CommandArgs&) {
         dock.Print("dock: x=" + std::to_string(at.x()) + " y=" + std::to_string(at.y()) +
                    " w=" + std::to_string(window->width()) + " h=" + std::to_string(window->height()) +
                    " stay-on-top=" + (window->StayOnTop() ? "1" : "0"));
+    } else if (item == "strip-tooltip") {
+        HWND strip = StripWindowOf(c.icon);
+        if (strip == nullptr) {
+            c.Fail("print strip-tooltip: no strip window");
+            return true;
+        }
+        dock.Print("strip-tooltip: " + OneLine(ToolTipOf(strip).toStdU16String()));
+    } else if (item == "clipboard") {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (data != nullptr && data->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(data->imageData());
+            dock.Print("clipboard: image " + std::to_string(image.width()) + "x" + std::to_string(image.height()));
+        } else if (data != nullptr && data->hasText()) {
+            dock.Print("clipboard: text " + OneLine(data->text().toStdU16String()));
+        } else {
+            dock.Print("clipboard: empty");
+        }
+    } else if (item == "memory") {
+        // The resident set, as the kernel counts it for this process.
+        std::ifstream status("/proc/self/status");
+        std::string rss;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) {
+                std::istringstream fields(line.substr(6));
+                fields >> rss;
+            }
+        if (rss.empty()) c.Fail("print memory: the resident set is not known (no /proc/self/status)");
+        else dock.Print("memory: rss=" + rss);
     } else {
         HWND strip = StripWindowOf(c.icon);
         if (strip == nullptr) {
@@ -570,6 +632,50 @@ bool RunDragStrip(CommandCall& c, const CommandArgs& args) {
     return true;
 }
 
+// The strip window as a person uses it: its keys, its wheel, its menu. A
+// key or a menu command may close the window after its own handling (the
+// docklet posts itself WM_CLOSE): that is done before the next line.
+bool RunStripKey(CommandCall& c, const CommandArgs& args) {
+    HWND strip = StripWindowOf(c.icon);
+    if (strip == nullptr) {
+        c.Fail("strip-key: no strip window");
+        return true;
+    }
+    // Printed first: a key may open a modal (Ctrl+S), whose lines follow.
+    c.dock.Print("strip-key: " + args.text);
+    const UserAction pressed = UserPressWindowKeys(strip, Utf8ToUtf16(args.text));
+    if (pressed != UserAction::Done) c.Fail("strip-key " + args.text + ": " + UserActionText(pressed));
+    ServePendingCalls();
+    return true;
+}
+
+bool RunWheelStrip(CommandCall& c, const CommandArgs& args) {
+    HWND strip = StripWindowOf(c.icon);
+    if (strip == nullptr) {
+        c.Fail("wheel-strip: no strip window");
+        return true;
+    }
+    const UserAction turned = UserTurnWheel(strip, static_cast<int>(args.x));
+    if (turned != UserAction::Done) c.Fail("wheel-strip " + c.words[1] + ": " + UserActionText(turned));
+    c.dock.Print("wheel-strip: " + c.words[1]);
+    return true;
+}
+
+bool RunRightClickStrip(CommandCall& c, const CommandArgs&) {
+    HWND strip = StripWindowOf(c.icon);
+    const int before = gMenusShown;
+    if (strip != nullptr) {
+        gMenuAnswers.push_back(c.words[1]);
+        // Where a person would press: just inside the window's corner.
+        UserRightClick(strip, 10, 10);
+        // An answer the menu did not take must not answer a later one.
+        gMenuAnswers.clear();
+        ServePendingCalls();
+    }
+    c.dock.Print(std::string("rightclick-strip: ") + BoolText(gMenusShown != before));
+    return true;
+}
+
 bool RunDragDock(CommandCall& c, const CommandArgs& args) {
     c.dock.DragBy(static_cast<int>(args.x), static_cast<int>(args.y));
     const QPoint at = c.dock.Window()->Place();
@@ -619,6 +725,9 @@ constexpr ScriptCommand kCommands[] = {
     {"snapshot", ParseSnapshot, RunSnapshot},
     {"drag", ParseDrag, RunDragStrip},
     {"press-strip", NoArguments, RunDragStrip},
+    {"strip-key", ParseStripKey, RunStripKey},
+    {"wheel-strip", ParseWheelStrip, RunWheelStrip},
+    {"rightclick-strip", ParseRightClickStrip, RunRightClickStrip},
     {"drag-dock", ParseDragDock, RunDragDock},
     {"dockmenu", ParseDockMenu, RunDockMenu},
     {"quit", NoArguments, RunQuit},

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/script.h"
@@ -18,6 +19,11 @@ extern std::deque<std::string> gColorAnswers;  // RRGGBB, or "cancel"
 extern std::deque<std::string> gMenuAnswers;   // a command number, or "dismiss"
 // An answer fitted no button of its message box: the script fails.
 extern bool gAnswerError;
+// How many popup menus the script has answered so far.
+extern int gMenusShown;
+
+// A text as one output line: UTF-8, line breaks shown as \n.
+std::string OneLine(std::u16string_view text);
 
 // A "dlg" line, checked when it is read and applied when a modal comes.
 struct DialogAction {

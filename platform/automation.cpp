@@ -1,6 +1,7 @@
 #include "platform/automation.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QString>
 
 #include <mutex>
@@ -68,11 +69,18 @@ std::optional<std::u16string> ShowFileDialog(const FileDialogRequest& request) {
             result = (*responder)(request);
             return;
         }
-        QString chosen = request.save
-                             ? QFileDialog::getSaveFileName(nullptr, Q(request.title), Q(request.initialPath),
-                                                            Q(request.filter))
-                             : QFileDialog::getOpenFileName(nullptr, Q(request.title), Q(request.initialPath),
-                                                            Q(request.filter));
+        QString chosen;
+        if (request.save) {
+            // The dialog itself asks before a file is replaced.
+            QFileDialog dialog(nullptr, Q(request.title), Q(request.initialPath), Q(request.filter));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            if (!request.defaultSuffix.empty()) dialog.setDefaultSuffix(Q(request.defaultSuffix));
+            if (QFileInfo(Q(request.initialPath)).isDir()) dialog.setDirectory(Q(request.initialPath));
+            else dialog.selectFile(Q(request.initialPath));
+            if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles().value(0);
+        } else {
+            chosen = QFileDialog::getOpenFileName(nullptr, Q(request.title), Q(request.initialPath), Q(request.filter));
+        }
         if (!chosen.isEmpty())
             result = std::u16string(reinterpret_cast<const char16_t*>(chosen.utf16()),
                                     static_cast<std::size_t>(chosen.size()));

@@ -23,6 +23,7 @@ struct FileDialogRequest {
     std::u16string title;
     std::u16string initialPath;  // a folder, or a file to preselect
     std::u16string filter;       // Qt name filters, ";;"-separated
+    std::u16string defaultSuffix;  // a save dialog adds it to a name typed without one
 };
 // Returns the chosen path, or nothing for a cancelled dialog.
 using FileDialogResponder = std::function<std::optional<std::u16string>(const FileDialogRequest&)>;

@@ -13,6 +13,7 @@
 
 #include "platform/automation.h"
 #include "platform/error.h"
+#include "platform/message_box.h"
 #include "platform/qt_bridge.h"
 #include "platform/text.h"
 #include "platform/ui_thread.h"
@@ -93,6 +94,48 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) {
     if (path.size() + 1 > ofn->nMaxFile) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
+    }
+    lstrcpynW(ofn->lpstrFile, path.c_str(), static_cast<int>(ofn->nMaxFile));
+    return TRUE;
+}
+
+BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) {
+    if (ofn == nullptr || ofn->lStructSize != sizeof(OPENFILENAMEW) || ofn->lpstrFile == nullptr ||
+        ofn->nMaxFile == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    FileDialogRequest request;
+    request.save = true;
+    request.title = std::u16string(WideView(ofn->lpstrTitle ? ofn->lpstrTitle : u"Save As"));
+    request.filter = QtFilter(ofn->lpstrFilter);
+    request.initialPath = std::u16string(WideView(ofn->lpstrFile));
+    if (request.initialPath.empty() && ofn->lpstrInitialDir != nullptr)
+        request.initialPath = std::u16string(WideView(ofn->lpstrInitialDir));
+    if (ofn->lpstrDefExt != nullptr) request.defaultSuffix = std::u16string(WideView(ofn->lpstrDefExt));
+
+    // A person's Qt dialog has asked about replacing a file already; an
+    // answer from the automation has not.
+    const bool answered = detail::CurrentFileDialogResponder() != nullptr;
+    std::optional<std::u16string> chosen = ShowFileDialog(request);
+    if (!chosen || chosen->empty()) return FALSE;
+
+    QFileInfo info(QString::fromStdU16String(*chosen));
+    if (!request.defaultSuffix.empty() && !info.fileName().mid(1).contains(QLatin1Char('.')))
+        info = QFileInfo(info.filePath() + QLatin1Char('.') + QString::fromStdU16String(request.defaultSuffix));
+    if ((ofn->Flags & OFN_PATHMUSTEXIST) && !info.absoluteDir().exists()) return FALSE;
+    std::u16string path = info.absoluteFilePath().toStdU16String();
+    if (path.size() + 1 > ofn->nMaxFile) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    // Keeping the file is the default: a script that gives no answer
+    // replaces nothing.
+    if (answered && (ofn->Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
+        const std::u16string question =
+            info.fileName().toStdU16String() + u" already exists.\nDo you want to replace it?";
+        if (MessageBoxW(ofn->hwndOwner, question.c_str(), request.title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return FALSE;
     }
     lstrcpynW(ofn->lpstrFile, path.c_str(), static_cast<int>(ofn->nMaxFile));
     return TRUE;

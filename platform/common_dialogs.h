@@ -25,6 +25,7 @@ struct OPENFILENAMEW {
     LPCWSTR lpstrInitialDir;
     LPCWSTR lpstrTitle;
     DWORD Flags;
+    LPCWSTR lpstrDefExt;  // the save dialog's extension for a name given without one ("png", no dot)
 };
 
 // The modal file dialog (or the automation's answer, platform/automation.h).
@@ -34,6 +35,18 @@ struct OPENFILENAMEW {
 // full path in lpstrFile; FALSE when cancelled, refused, or when the path does
 // not fit nMaxFile (lpstrFile is then unchanged).
 ZP_EXPORT BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
+
+// The modal save dialog (or the automation's answer), proposing lpstrFile
+// (a full path: its folder and name), else lpstrInitialDir. A name chosen
+// without an extension gets lpstrDefExt. With OFN_OVERWRITEPROMPT a file
+// that exists already is replaced only after a yes: the Qt dialog asks
+// itself; after an automation answer the layer asks with a message box
+// ("<name> already exists. Do you want to replace it?", yes or no, no the
+// default), where no cancels. The folder need not exist (OFN_PATHMUSTEXIST refuses one that
+// does not); writing the file is the caller's, and so is telling the user
+// when that fails. Returns TRUE with the chosen full path in lpstrFile;
+// FALSE when cancelled, refused, or when the path does not fit nMaxFile.
+ZP_EXPORT BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
 
 constexpr DWORD CC_RGBINIT = 0x00000001;
 constexpr DWORD CC_FULLOPEN = 0x00000002;

@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QWidget>
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -186,6 +189,31 @@ void ForceEndModal(HWND dialog) {
 
 bool IsKeysText(std::u16string_view keys) { return ParseKeys(keys).has_value(); }
 
+namespace {
+
+// One key pressed and released on the window, as a person would: each event
+// goes where the focus is at that moment (a press may move it).
+void PressKey(const QPointer<QWidget>& window, QKeyCombination combination) {
+    auto focused = [&window]() -> QWidget* {
+        if (window == nullptr) return nullptr;
+        QWidget* focus = window->focusWidget();
+        return focus != nullptr ? focus : window.data();
+    };
+    const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
+    Qt::Key key = combination.key();
+    if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;  // as a keyboard sends it
+    const QString text = KeyText(key, mods);
+    QKeyEvent shortcutOverride(QEvent::ShortcutOverride, key, mods, text);
+    shortcutOverride.ignore();
+    if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &shortcutOverride);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &release);
+}
+
+}  // namespace
+
 UserAction UserPressKeys(HWND dialog, std::u16string_view keys) {
     if (Modal(dialog) == nullptr) return UserAction::NoSuchControl;
     const std::optional<std::vector<QKeyCombination>> parsed = ParseKeys(keys);
@@ -193,25 +221,50 @@ UserAction UserPressKeys(HWND dialog, std::u16string_view keys) {
     for (const QKeyCombination combination : *parsed) {
         detail::Dialog* d = Modal(dialog);
         if (d == nullptr) break;
-        const QPointer<QWidget> window = d->widget;
-        // Each event goes where the focus is at that moment: a press may move it.
-        auto focused = [&window]() -> QWidget* {
-            if (window == nullptr) return nullptr;
-            QWidget* focus = window->focusWidget();
-            return focus != nullptr ? focus : window.data();
-        };
-        const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
-        Qt::Key key = combination.key();
-        if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;  // as a keyboard sends it
-        const QString text = KeyText(key, mods);
-        QKeyEvent shortcutOverride(QEvent::ShortcutOverride, key, mods, text);
-        shortcutOverride.ignore();
-        if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &shortcutOverride);
-        QKeyEvent press(QEvent::KeyPress, key, mods, text);
-        if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-        if (QWidget* target = focused()) QCoreApplication::sendEvent(target, &release);
+        PressKey(QPointer<QWidget>(d->widget), combination);
     }
+    return UserAction::Done;
+}
+
+UserAction UserPressWindowKeys(HWND window, std::u16string_view keys) {
+    const std::optional<std::vector<QKeyCombination>> parsed = ParseKeys(keys);
+    if (!parsed) return UserAction::NotApplicable;
+    for (const QKeyCombination combination : *parsed) {
+        QWidget* widget = WidgetOf(window);
+        if (widget == nullptr) return UserAction::NoSuchControl;
+        if (!widget->isVisible()) return UserAction::Hidden;
+        PressKey(QPointer<QWidget>(widget), combination);
+    }
+    return UserAction::Done;
+}
+
+UserAction UserTurnWheel(HWND window, int steps) {
+    for (int i = 0; i < std::abs(steps); ++i) {
+        QWidget* widget = WidgetOf(window);
+        if (widget == nullptr) return UserAction::NoSuchControl;
+        if (!widget->isVisible()) return UserAction::Hidden;
+        // A notch of a wheel, the pointer in the window's middle.
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, steps > 0 ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &wheel);
+    }
+    return UserAction::Done;
+}
+
+UserAction UserRightClick(HWND window, int x, int y) {
+    QWidget* widget = WidgetOf(window);
+    if (widget == nullptr) return UserAction::NoSuchControl;
+    if (!widget->isVisible()) return UserAction::Hidden;
+    const QPointer<QWidget> guard(widget);
+    const QPointF at(x, y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    if (guard == nullptr) return UserAction::Done;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
     return UserAction::Done;
 }
 

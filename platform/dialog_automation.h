@@ -92,6 +92,15 @@ ZP_EXPORT void ForceEndModal(HWND dialog);
 // keys left when the modal ends are not pressed.
 ZP_EXPORT bool IsKeysText(std::u16string_view keys);
 ZP_EXPORT UserAction UserPressKeys(HWND dialog, std::u16string_view keys);
+// The same for a window that is no modal (the strip window, say): keys to
+// its focused widget, or to the window itself. Hidden when it is not shown.
+ZP_EXPORT UserAction UserPressWindowKeys(HWND window, std::u16string_view keys);
+// Turns the mouse wheel over the window's middle by that many notches:
+// positive away from the person (up), negative towards them (down).
+ZP_EXPORT UserAction UserTurnWheel(HWND window, int steps);
+// Presses and releases the right button at a point of the window (client
+// coordinates), as the mouse does.
+ZP_EXPORT UserAction UserRightClick(HWND window, int x, int y);
 // The control with the focus in a modal: its number and kind, as
 // ControlState names kinds; on a sheet, its OK button is IDOK (defbutton),
 // Cancel IDCANCEL (button) and its tab bar 12320 (tab). False when nothing

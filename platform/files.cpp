@@ -2,14 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QList>
 #include <QString>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,6 +24,8 @@
 
 #include "platform/error.h"
 #include "platform/text.h"
+
+extern char** environ;
 
 namespace platform {
 
@@ -173,8 +180,95 @@ int CreateFresh(int folder, const char* name) {
 }
 }  // namespace
 
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What xdg-user-dir says of the name (PICTURES, ...): its first line, when
+// it is the absolute path of a folder that exists; else empty. The program
+// is started directly, never through a shell, and what it prints is only
+// ever a path. One that takes longer than a few seconds is stopped.
+std::string DesktopUserFolder(const char* name) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char program[] = "xdg-user-dir";
+    std::string argument = name;
+    char* argv[] = {program, argument.data(), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, program, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string said;
+    if (started) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        char buffer[1024];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            pollfd p{out[0], POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                kill(pid, SIGKILL);
+                said.clear();
+                break;
+            }
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            said.append(buffer, static_cast<std::size_t>(n));
+            if (said.size() > 8192) break;  // no path is that long
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said.clear();
+    }
+    close(out[0]);
+    const std::size_t end = said.find('\n');
+    if (end != std::string::npos) said.resize(end);
+    if (said.empty() || said[0] != '/') return {};
+    for (unsigned char c : said)
+        if (c < 0x20 || c == 0x7F) return {};
+    return IsFolder(said) ? said : std::string();
+}
+
+HRESULT FolderResult(const std::string& folder, LPWSTR pszPath) {
+    const std::u16string wide = Utf8ToUtf16(folder);
+    if (wide.size() + 1 > static_cast<std::size_t>(MAX_PATH)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return E_FAIL;
+    }
+    lstrcpynW(pszPath, wide.c_str(), MAX_PATH);
+    return S_OK;
+}
+
+std::string HomeFolder() {
+    const char* home = AbsoluteEnv("HOME");
+    return home != nullptr ? std::string(home) : AccountHome();
+}
+
+}  // namespace
+
 HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath) {
-    if (pszPath == nullptr || (csidl & ~CSIDL_FLAG_CREATE) != CSIDL_LOCAL_APPDATA) return E_INVALIDARG;
+    if (pszPath == nullptr) return E_INVALIDARG;
+    if ((csidl & ~CSIDL_FLAG_CREATE) == CSIDL_MYPICTURES) {
+        pszPath[0] = 0;
+        std::string folder = DesktopUserFolder("PICTURES");
+        if (folder.empty()) folder = HomeFolder();
+        if (folder.empty()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return E_FAIL;
+        }
+        return FolderResult(folder, pszPath);
+    }
+    if ((csidl & ~CSIDL_FLAG_CREATE) != CSIDL_LOCAL_APPDATA) return E_INVALIDARG;
     pszPath[0] = 0;
     std::string folder;
     if (const char* cache = AbsoluteEnv("XDG_CACHE_HOME")) {

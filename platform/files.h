@@ -1,5 +1,5 @@
 // Files and folders as far as the docklet uses them: the user's local
-// application data folder, creating folders, a file's attributes, writing a
+// application data and pictures folders, creating folders, a file's attributes, writing a
 // file from start to end, deleting one, and file search.
 #pragma once
 
@@ -26,11 +26,16 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 
 constexpr int MAX_PATH = 260;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_MYPICTURES = 0x0027;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
 // The folder csidl names, into pszPath (MAX_PATH characters with the
-// terminator). Only CSIDL_LOCAL_APPDATA is known: the place for a user's
+// terminator). CSIDL_MYPICTURES is the user's pictures folder, as the
+// desktop names it (`xdg-user-dir PICTURES`, started without a shell; its
+// answer counts when it is an absolute path of a folder that exists), else
+// the home folder; CSIDL_FLAG_CREATE changes nothing for it. The other one
+// known is CSIDL_LOCAL_APPDATA: the place for a user's
 // files that may be lost, that is $XDG_CACHE_HOME when it is an absolute
 // path, else $HOME/.cache; a HOME that is unset or not absolute gives way to
 // the home the password database holds for the user, never to a folder that

@@ -37,6 +37,10 @@ ZP_EXPORT QWidget* WidgetOf(HWND hwnd);
 // it is no layered window or has been given no picture yet).
 ZP_EXPORT bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity);
 
+// The plain text of the window's tooltip (platform/tooltips.h), as the
+// tool was given it; empty when it has none.
+ZP_EXPORT QString ToolTipOf(HWND window);
+
 // Where a top-level window's client area really begins on the screen, as
 // the X server has it (Qt's own idea can lag behind a window manager's
 // placement); Qt's geometry without X.

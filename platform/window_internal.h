@@ -29,6 +29,20 @@ bool RegisterSystemClass(LPCWSTR name, WNDPROC proc);
 // A new widget for a layered window, or null without a widget application.
 QWidget* CreateLayeredSurface(HWND hwnd);
 
+// The modifiers that came with the input message being handled, for
+// GetKeyState; set for the length of one message on the UI thread.
+constexpr int kShiftDown = 1, kControlDown = 2, kAltDown = 4;
+class ScopedInputModifiers {
+public:
+    explicit ScopedInputModifiers(int modifiers);
+    ~ScopedInputModifiers();
+    ScopedInputModifiers(const ScopedInputModifiers&) = delete;
+    ScopedInputModifiers& operator=(const ScopedInputModifiers&) = delete;
+
+private:
+    int saved_;
+};
+
 // Case-folded form of a name, used as the key of classes and properties.
 std::u16string FoldName(LPCWSTR name);
 

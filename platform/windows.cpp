@@ -363,8 +363,17 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) { return Find(hwnd) ? TRUE : FALSE; }
 
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
     if (msg == WM_CLOSE) DestroyWindow(hwnd);
+    if (msg == WM_RBUTTONUP) {
+        // The release of the right button asks for the window's menu, where
+        // the pointer is on the screen.
+        RECT rc{};
+        GetWindowRect(hwnd, &rc);
+        const int x = rc.left + GET_X_LPARAM(lParam), y = rc.top + GET_Y_LPARAM(lParam);
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                     static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | static_cast<DWORD>(x & 0xFFFF)));
+    }
     // SetWindowTextW has stored the text already.
     if (msg == WM_SETTEXT) return TRUE;
     return 0;
@@ -646,6 +655,50 @@ HWND FindOwnedWindow(HWND hwndOwner, DWORD dwExStyle) {
         if (found == nullptr || handle < found) found = handle;
     }
     return found;
+}
+
+namespace {
+// The modifiers of the input message the UI thread is handling; -1 while it
+// handles none.
+std::atomic<int> gInputModifiers{-1};
+}  // namespace
+
+detail::ScopedInputModifiers::ScopedInputModifiers(int modifiers) : saved_(gInputModifiers) {
+    gInputModifiers = modifiers;
+}
+detail::ScopedInputModifiers::~ScopedInputModifiers() { gInputModifiers = saved_; }
+
+short GetKeyState(int nVirtKey) {
+    int bit = 0;
+    if (nVirtKey == VK_SHIFT) bit = detail::kShiftDown;
+    else if (nVirtKey == VK_CONTROL) bit = detail::kControlDown;
+    else if (nVirtKey == VK_MENU) bit = detail::kAltDown;
+    if (bit == 0) return 0;
+    // Input messages are handled on the UI thread; any other thread, or the
+    // UI thread between messages, reads the keyboard as it is now.
+    int modifiers = IsUiThread() ? gInputModifiers.load() : -1;
+    if (modifiers < 0) {
+        // Outside an input message: the keyboard as it is now.
+        RunOnUiThread([&] {
+            const Qt::KeyboardModifiers now = QGuiApplication::queryKeyboardModifiers();
+            modifiers = ((now & Qt::ShiftModifier) ? detail::kShiftDown : 0) |
+                        ((now & Qt::ControlModifier) ? detail::kControlDown : 0) |
+                        ((now & Qt::AltModifier) ? detail::kAltDown : 0);
+        });
+    }
+    return (modifiers & bit) ? static_cast<short>(0x8000) : 0;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    BOOL ok = FALSE;
+    RunOnUiThread([&] {
+        QWidget* widget = detail::WindowWidget(hwnd);
+        if (widget == nullptr || !widget->isVisible()) return;
+        widget->activateWindow();
+        if (widget->focusPolicy() != Qt::NoFocus) widget->setFocus(Qt::ActiveWindowFocusReason);
+        ok = TRUE;
+    });
+    return ok;
 }
 
 int GetSystemMetrics(int nIndex) {

@@ -111,6 +111,55 @@ constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+
+// --- the keyboard, the wheel and the context menu ---
+// A layered window's widget turns a person's input into these, as Windows
+// does: WM_KEYDOWN (wParam the virtual key below, lParam bit 30 set for an
+// auto-repeated key), WM_MOUSEWHEEL (the high word of wParam the signed
+// distance, WHEEL_DELTA a notch, positive away from the user; lParam the
+// pointer on the screen), WM_RBUTTONDOWN and WM_RBUTTONUP (client
+// coordinates, as the left button's), and WM_CONTEXTMENU (wParam the window,
+// lParam the pointer on the screen, or -1 from the keyboard's menu key).
+// DefWindowProcW answers WM_RBUTTONUP with WM_CONTEXTMENU.
+// While a key or wheel message is handled, GetKeyState tells the modifiers
+// that went with it.
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
+inline int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<short>(HIWORD(w)); }
+
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;  // Alt
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;  // Page Up
+constexpr int VK_NEXT = 0x22;   // Page Down
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+// '0' to '9' and 'A' to 'Z' are their own virtual keys.
+constexpr int VK_APPS = 0x5D;  // the menu key
+constexpr int VK_F1 = 0x70;     // to VK_F12 = 0x7B
+// Negative (the high bit set) while the key is down: VK_SHIFT, VK_CONTROL
+// and VK_MENU only; any other key reads as up.
+ZP_EXPORT short GetKeyState(int nVirtKey);
+
+// Makes the window the active one, with the keyboard focus, as far as the
+// desktop lets a program do so. FALSE for an invalid window, one without a
+// widget or one not shown.
+ZP_EXPORT BOOL SetForegroundWindow(HWND hwnd);
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;

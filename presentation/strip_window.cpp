@@ -6,6 +6,7 @@
 
 #include "core/docklet_state.h"
 #include "presentation/docklet_display.h"
+#include "presentation/strip_commands.h"
 #include "presentation/strip_composition.h"
 #include "retrieval/strip_download.h"
 
@@ -26,11 +27,67 @@ POINT ClientPoint(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPAR
 _DOCKLET_STATE* InstanceOf(HWND hwnd) { return static_cast<_DOCKLET_STATE*>(static_cast<void*>(GetPropW(hwnd, u"lpData"))); }
 
 // What a strip-window thread needs: the instance and the window it was
-// started for. A thread never acts on another thread's window.
+// started for. A thread never acts on another thread's window. In place:
+// the window shows a strip already, and takes the new picture as it is.
 struct STRIP_THREAD_DATA {
     _DOCKLET_STATE* lpData;
     HWND hwnd;
+    bool bInPlace;
 };
+
+// The tooltip window that shows the strip's hover text over its window.
+HWND TipOf(HWND hwnd) { return static_cast<HWND>(static_cast<void*>(GetPropW(hwnd, u"hwndTip"))); }
+
+void CreateStripTip(HWND hwnd, HINSTANCE hInstance) {
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    HWND hwndTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
+                                   hInstance, nullptr);
+    // Without one the strip shows no hover text, and nothing else is amiss.
+    if (hwndTip == nullptr) return;
+    WCHAR szNone[1] = {0};
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = hwnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    ti.lpszText = szNone;
+    SendMessageW(hwndTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SetPropW(hwnd, u"hwndTip", static_cast<HANDLE>(static_cast<void*>(hwndTip)));
+}
+
+// The hover text of the strip the window shows.
+void SetStripTip(HWND hwnd, LPCWSTR szText) {
+    HWND hwndTip = TipOf(hwnd);
+    if (hwndTip == nullptr) return;
+    WCHAR szTip[1025];
+    lstrcpynW(szTip, szText, 1025);
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = hwnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    ti.lpszText = szTip;
+    SendMessageW(hwndTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+// Starts a strip-window thread for the window. A thread of an earlier one
+// may still be preparing it: its handle is let go (the thread stays tracked
+// by its owner, and a stop waits for it), and the threads take their turns
+// at the pictures.
+void StartStripThread(_DOCKLET_STATE* lpData, HWND hwnd, bool bInPlace) {
+    if (lpData->hStripThread != nullptr) CloseHandle(lpData->hStripThread);
+    lpData->hStripThread = nullptr;
+    auto* lpThreadData = new STRIP_THREAD_DATA{lpData, hwnd, bInPlace};
+    lpData->hStripThread = CreateOwnedThread(lpData, StripWindowThread, lpThreadData, nullptr);
+    if (lpData->hStripThread == nullptr) delete lpThreadData;
+}
+
+// Whether the pictures held are those of the strip current now.
+bool PicturesAreCurrent(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
+    return CopyCurrentStrip(lpData, lpStrip) && lstrcmpW(StripKey(*lpStrip), lpData->szPictureStrip) == 0;
+}
 
 }  // namespace
 
@@ -149,14 +206,29 @@ void OpenStripWindow(_DOCKLET_STATE* lpData, HINSTANCE hInstance, LPCWSTR szClas
         SendMessageW(hwnd, WM_CLOSE, 0, 0);
         return;
     }
-    // A thread of an earlier window may still be preparing it: its handle
-    // is let go (the thread stays tracked by its owner, and a stop waits for
-    // it) and it finds its own window gone.
-    if (lpData->hStripThread != nullptr) CloseHandle(lpData->hStripThread);
-    lpData->hStripThread = nullptr;
-    auto* lpThreadData = new STRIP_THREAD_DATA{lpData, hwnd};
-    lpData->hStripThread = CreateOwnedThread(lpData, StripWindowThread, lpThreadData, nullptr);
-    if (lpData->hStripThread == nullptr) delete lpThreadData;
+    CreateStripTip(hwnd, hInstance);
+    // A thread of an earlier window finds its own window gone.
+    StartStripThread(lpData, hwnd, false);
+}
+
+BOOL ShowStripInWindow(_DOCKLET_STATE* lpData, int k) {
+    if (lpData == nullptr || lpData->hwndStrip == nullptr) return FALSE;
+    _COMIC_DATA strip;
+    if (!MakeStripCurrent(lpData, k, &strip)) return FALSE;
+    SetWindowTextW(lpData->hwndStrip, strip.szComicTitle);
+    RefreshDockletDisplay(lpData);
+    // The window keeps its picture until the new one is ready: the thread
+    // lets go of the old strip's pictures as it prepares the new one.
+    StartStripThread(lpData, lpData->hwndStrip, true);
+    return TRUE;
+}
+
+void ShowCurrentStripInWindow(_DOCKLET_STATE* lpData) {
+    if (lpData == nullptr || lpData->hwndStrip == nullptr) return;
+    _COMIC_DATA strip;
+    if (!CopyCurrentStrip(lpData, &strip)) return;
+    SetWindowTextW(lpData->hwndStrip, strip.szComicTitle);
+    StartStripThread(lpData, lpData->hwndStrip, true);
 }
 
 DWORD StripWindowThread(void* lpParameter) {
@@ -168,13 +240,17 @@ DWORD StripWindowThread(void* lpParameter) {
         std::lock_guard<std::mutex> lock(lpData->stripsLock);
         if (lpData->iCurrentStrip == -1) return 1;
     }
+    ++lpData->iStripThreads;
     lpData->bRetrievingStrip = TRUE;
     RefreshDockletDisplay(lpData);
     {
         std::lock_guard<std::mutex> images(lpData->imagesLock);
         // Closed meanwhile (a second click): nothing to prepare any more.
         if (IsWindow(hwnd) && !lpData->bStopRequested) {
-            if (lpData->pStripComposite == nullptr) {
+            _COMIC_DATA strip;
+            // Prepared already, unless for another strip (one made current
+            // since, by a key, the menu or an update).
+            if (lpData->pStripComposite == nullptr || !PicturesAreCurrent(lpData, &strip)) {
                 LoadStripImage(lpData);
                 lpData->pStripComposite = ComposeStripPicture(lpData);
                 // The framed picture is all any later opening shows, and
@@ -185,14 +261,31 @@ DWORD StripWindowThread(void* lpParameter) {
                     lpData->pStripImage = nullptr;
                 }
             }
-            if (lpData->pStripComposite != nullptr && IsWindow(hwnd)) {
-                UpdateStripWindow(hwnd, lpData->pStripComposite, 0);
-                ShowStripWindowAnimated(hwnd, lpData->pStripComposite, lpData->bSavePos ? &lpData->ptStripPos : nullptr,
-                                        FADE_STEPS);
+            // Another strip made current while this one was prepared: the
+            // thread started for that one shows it.
+            if (lpData->pStripComposite != nullptr && IsWindow(hwnd) && PicturesAreCurrent(lpData, &strip)) {
+                SetStripTip(hwnd, strip.szHoverText);
+                if (lpThreadData->bInPlace && IsWindowVisible(hwnd)) {
+                    // The window shows the new picture where it is, kept on
+                    // the screen, and stays open at full opacity.
+                    UpdateStripWindow(hwnd, lpData->pStripComposite, 255);
+                    KeepWindowOnScreen(hwnd);
+                    if (lpData->bSavePos) {
+                        RECT rc{};
+                        GetWindowRect(hwnd, &rc);
+                        lpData->ptStripPos = POINT{rc.left, rc.top};
+                    }
+                } else {
+                    UpdateStripWindow(hwnd, lpData->pStripComposite, 0);
+                    ShowStripWindowAnimated(hwnd, lpData->pStripComposite,
+                                            lpData->bSavePos ? &lpData->ptStripPos : nullptr, FADE_STEPS);
+                    // Open, it takes the keys (Escape closes it).
+                    SetForegroundWindow(hwnd);
+                }
             }
         }
     }
-    lpData->bRetrievingStrip = FALSE;
+    if (--lpData->iStripThreads == 0) lpData->bRetrievingStrip = FALSE;
     if (!lpData->bStopRequested) RefreshDockletDisplay(lpData);
     return 0;
 }
@@ -225,6 +318,15 @@ LRESULT StripWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             ShellExecuteW(hwnd, nullptr, strip.szComicLink, nullptr, nullptr, SW_SHOW);
         return 0;
     }
+    case WM_KEYDOWN:
+        if (lpData != nullptr) StripWindowKey(lpData, hwnd, static_cast<int>(wParam));
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (lpData != nullptr) StripWindowWheel(lpData, hwnd, GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    case WM_CONTEXTMENU:
+        if (lpData != nullptr) ShowStripWindowMenu(lpData, hwnd, lParam);
+        return 0;
     case WM_CLOSE:
         // Fade out what is shown; while its thread still prepares the
         // picture nothing is shown yet, and the window goes at once.
@@ -236,6 +338,10 @@ LRESULT StripWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
+        if (HWND hwndTip = TipOf(hwnd)) {
+            RemovePropW(hwnd, u"hwndTip");
+            DestroyWindow(hwndTip);
+        }
         if (lpData != nullptr) {
             if (lpData->hwndStrip == hwnd) lpData->hwndStrip = nullptr;
             RemovePropW(hwnd, u"lpData");

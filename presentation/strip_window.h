@@ -22,7 +22,20 @@ BOOL ToggleStripWindow(_DOCKLET_STATE* lpData);
 void OpenStripWindow(_DOCKLET_STATE* lpData, HINSTANCE hInstance, LPCWSTR szClassName, LPCWSTR szWindowText);
 
 // The strip-window thread; its parameter is the window it was started for.
+// It prepares the current strip's picture (unless held already), then opens
+// the window with it, or, started to show another strip in a window that is
+// open, gives the window the new picture where it stands.
 DWORD StripWindowThread(void* lpParameter);
+
+// Makes strip k current and shows it in the open strip window, as a pick
+// from the dock's menu does: the same window, the new picture once it is
+// ready, the dock icon refreshed. FALSE when no window is open, the list
+// holds no strip k, or it is current already.
+BOOL ShowStripInWindow(_DOCKLET_STATE* lpData, int k);
+
+// The open strip window shows the current strip (an update made another
+// one current). UI thread.
+void ShowCurrentStripInWindow(_DOCKLET_STATE* lpData);
 
 // Positive steps open and show (at *pPos, or centred, storing the centred
 // position when pPos holds -1), negative steps fade out and hide.

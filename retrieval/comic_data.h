@@ -13,4 +13,10 @@ struct _COMIC_DATA {
     WCHAR szHoverText[1025];     // the picture's own title (an <img>'s title, else its alt); may be empty
 };
 
+// What names a strip across updates and restarts: its page, else its
+// picture's address ("A<i>-LastStrip" in the settings).
+inline LPCWSTR StripKey(const _COMIC_DATA& strip) {
+    return strip.szComicLink[0] != 0 ? strip.szComicLink : strip.szImageURL;
+}
+
 }  // namespace zandelle

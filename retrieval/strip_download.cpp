@@ -3,6 +3,8 @@
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/image_copy.h"
 
+#include <string_view>
+
 namespace zandelle {
 
 namespace {
@@ -63,8 +65,10 @@ bool IsValidDownloadFileName(std::u16string_view szName) {
     return Narrow(szName).size() <= 255;
 }
 
-int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFileName, std::u16string* szPath) {
+int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFileName, std::u16string* szPath,
+                  std::string* pBytes) {
     szPath->clear();
+    if (pBytes != nullptr) pBytes->clear();
     std::u16string folder;
     if (!EnsureDownloadFolder(&folder)) return 0;
     // A name that could not be a file (or would leave the folder) cannot be
@@ -84,6 +88,7 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
         // A piece is never larger than the body may be, far below 4 GiB.
         DWORD dwWritten = 0;
         written = WriteFile(hFile, data, static_cast<DWORD>(size), &dwWritten, nullptr) && dwWritten == size;
+        if (written && pBytes != nullptr) pBytes->append(data, size);
         return written;
     };
     HttpResponse response = HttpGet(request);
@@ -104,23 +109,68 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
         case HttpStage::None: break;
         }
         if (szMessage != nullptr && response.hr != E_ABORT) ShowRetrievalMessage(lpData, szMessage);
+        if (pBytes != nullptr) std::string().swap(*pBytes);
         return 0;
     }
-    if (!CloseFile(hFile)) return 0;
+    if (!CloseFile(hFile)) {
+        if (pBytes != nullptr) std::string().swap(*pBytes);
+        return 0;
+    }
     // The name as the file system holds it, in case the wide one had an
     // unpaired surrogate.
     *szPath = Utf8ToUtf16(Narrow(file));
     return total > 0 ? 1 : 0;
 }
 
+LPCWSTR PictureFileExtension(std::string_view bytes) {
+    auto starts = [&](std::string_view magic, std::size_t at = 0) {
+        return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
+    };
+    if (starts("\x89PNG\r\n\x1a\n")) return u"png";
+    if (starts("GIF87a") || starts("GIF89a")) return u"gif";
+    if (starts("\xff\xd8\xff")) return u"jpg";
+    if (starts("RIFF") && starts("WEBP", 8)) return u"webp";
+    if (starts("BM")) return u"bmp";
+    if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) return u"tif";
+    if (starts("ftypavif", 4) || starts("ftypavis", 4)) return u"avif";
+    return nullptr;
+}
+
+LPCWSTR PictureMediaType(std::string_view bytes) {
+    const LPCWSTR szExtension = PictureFileExtension(bytes);
+    if (szExtension == nullptr) return nullptr;
+    static const struct {
+        const char16_t* szExtension;
+        const char16_t* szType;
+    } kTypes[] = {{u"png", u"image/png"}, {u"gif", u"image/gif"},   {u"jpg", u"image/jpeg"}, {u"webp", u"image/webp"},
+                  {u"bmp", u"image/bmp"}, {u"tif", u"image/tiff"}, {u"avif", u"image/avif"}};
+    for (const auto& t : kTypes)
+        if (lstrcmpW(t.szExtension, szExtension) == 0) return t.szType;
+    return nullptr;
+}
+
+void DropStripPictures(_DOCKLET_STATE* lpData) {
+    for (GpBitmap** pp : {&lpData->pStripComposite, &lpData->pStripImage}) {
+        if (*pp != nullptr) GdipDisposeImage(AsImage(*pp));
+        *pp = nullptr;
+    }
+    std::string().swap(lpData->stripFileBytes);
+    lpData->szPictureStrip[0] = 0;
+}
+
 void LoadStripImage(_DOCKLET_STATE* lpData) {
-    if (lpData->pStripImage != nullptr) return;
     // The record may be freed by an update meanwhile: work on a copy.
     _COMIC_DATA strip;
-    if (!CopyCurrentStrip(lpData, &strip)) return;
+    const bool current = CopyCurrentStrip(lpData, &strip);
+    // What is held belongs to another strip: it goes first.
+    if (!current || lstrcmpW(StripKey(strip), lpData->szPictureStrip) != 0) DropStripPictures(lpData);
+    if (lpData->pStripImage != nullptr || !current) return;
+    lstrcpynW(lpData->szPictureStrip, StripKey(strip), 2049);
+    std::string().swap(lpData->stripFileBytes);
 
     std::u16string path;
-    const int result = DownloadImage(lpData, strip.szImageURL, strip.szImageFileName, &path);
+    std::string bytes;
+    const int result = DownloadImage(lpData, strip.szImageURL, strip.szImageFileName, &path, &bytes);
     if (result == 1 && !path.empty()) {
         GpBitmap* pDecoded = nullptr;
         // A file that does not decode (an error page) counts as no picture.
@@ -134,6 +184,13 @@ void LoadStripImage(_DOCKLET_STATE* lpData) {
             } else {
                 lpData->pStripImage = CopyToPrivateBitmap(AsImage(pDecoded), CompositingModeSourceCopy);
                 GdipDisposeImage(AsImage(pDecoded));
+            }
+            // The file's own bytes stay for Copy Image and Save Image As
+            // (only a picture that decoded counts as the strip's).
+            if (lpData->pStripImage != nullptr) {
+                // Grown piece by piece: what it holds, not what it grew to.
+                if (bytes.capacity() - bytes.size() > bytes.size() / 8) bytes.shrink_to_fit();
+                lpData->stripFileBytes.swap(bytes);
             }
         }
     }

@@ -1,8 +1,10 @@
 // The current strip's image: downloaded on demand into the download folder,
-// decoded into memory, and the file removed again.
+// decoded into memory, and the file removed again; its bytes are kept in
+// memory while the strip is the one shown.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/docklet_state.h"
 
@@ -41,10 +43,26 @@ HttpRequest ImageRequest(LPCWSTR szImageURL, const std::atomic<bool>* pbCancel);
 // that fails that is no folder, and the download is not tried. An address
 // without a usable scheme or host shows no message, as a failed address
 // split never does; every other failure shows the step it stopped in.
-int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFileName, std::u16string* szPath);
+// With pBytes, the bytes that arrived are kept there too (emptied when the
+// transfer failed).
+int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFileName, std::u16string* szPath,
+                  std::string* pBytes = nullptr);
 
 // Makes sure pStripImage holds the current strip's picture, or a copy of the
-// not-found image when it cannot be had. Does nothing while it is set.
+// not-found image when it cannot be had, and stripFileBytes the downloaded
+// file's bytes (empty for the not-found picture); szPictureStrip names the
+// strip. Pictures held for another strip are let go first; the ones of the
+// current strip are kept. Under imagesLock.
 void LoadStripImage(_DOCKLET_STATE* lpData);
+
+// Lets go of the strip's pictures and its file's bytes (pStripComposite,
+// pStripImage, stripFileBytes, szPictureStrip). Under imagesLock.
+void DropStripPictures(_DOCKLET_STATE* lpData);
+
+// A picture file's format told by its first bytes: the usual extension
+// ("png", "gif", "jpg", "webp", "bmp", "tif", "avif") and media type
+// ("image/png", ...); null for bytes of no format known here.
+LPCWSTR PictureFileExtension(std::string_view bytes);
+LPCWSTR PictureMediaType(std::string_view bytes);
 
 }  // namespace zandelle

@@ -760,7 +760,8 @@ TEST_F(RealDisplay, ClicksADragAndTheMenuDriveTheDockletFromTheMouseAndTheKeyboa
     EXPECT_EQ(Occurrences(DockOutput(), "\nopen: "), 1) << Logs();
 
     // The right-click menu, answered from the keyboard: the feed's second
-    // strip. Picking it closes the strip window.
+    // strip. Picking it shows it in the open strip window.
+    const std::size_t picked = DockOutput().size();
     Click(icon, 3);
     const std::string menu = WaitForNewWindow({dockWindow_, strip});
     ASSERT_FALSE(menu.empty()) << "no menu after a right click on the icon\n" << Logs();
@@ -772,12 +773,14 @@ TEST_F(RealDisplay, ClicksADragAndTheMenuDriveTheDockletFromTheMouseAndTheKeyboa
     const ToolRun typed = Xdo(keys);
     EXPECT_EQ(typed.status, 0) << typed.output;
     EXPECT_TRUE(WaitUntilGone(menu)) << "the menu stays open after Return\n" << Logs();
-    EXPECT_TRUE(WaitUntilGone(strip)) << "picking another strip closes the strip window\n" << Logs();
+    EXPECT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(picked); })) << "the strip picked never showed\n" << Logs();
 
-    // The icon opens the second strip where the first one was left, and the
-    // next click closes it.
-    const std::string second = OpenTheStrip();
-    ASSERT_FALSE(second.empty()) << "no strip window for the second strip\n" << Logs();
+    // The same window shows the second strip where the first one was left,
+    // and the next click on the icon closes it.
+    const std::string second = strip;
+    const std::vector<std::string> stillShown = VisibleWindows();
+    ASSERT_NE(std::find(stillShown.begin(), stillShown.end(), second), stillShown.end())
+        << "picking another strip keeps the strip window open\n" << Logs();
     const std::optional<Rect> again = GeometryOf(second);
     ASSERT_TRUE(again);
     // The second strip is wider than the screen: it begins at the screen's
@@ -799,6 +802,55 @@ TEST_F(RealDisplay, ClicksADragAndTheMenuDriveTheDockletFromTheMouseAndTheKeyboa
     EXPECT_EQ(IniValue(ini, "Docklet1", "PosX"), "0") << "where the wide strip opened\n" << ini;
     EXPECT_EQ(IniValue(ini, "Docklet1", "PosY"), std::to_string(moved.y)) << ini;
     EXPECT_EQ(IniValue(ini, "Dock", "X"), "0") << ini;
+}
+
+// The strip window takes the keyboard as it opens, so Escape, typed into
+// whatever has the focus, closes it; the wheel over the picture shows the
+// older strip in the same window (down) and the newer one again (up); the
+// right button brings its own menu.
+TEST_F(RealDisplay, EscapeClosesTheStripWindowAndTheWheelStepsThroughTheStrips) {
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    std::string strip = OpenTheStrip();
+    ASSERT_FALSE(strip.empty()) << "no strip window after a click on the icon\n" << Logs();
+    EXPECT_TRUE(WaitUntil([&] { return Xdo({"getactivewindow"}).output == strip + "\n"; }, 10s))
+        << "the open strip window has not the focus: " << Xdo({"getactivewindow"}).output << Logs();
+    EXPECT_EQ(Xdo({"key", "Escape"}).status, 0);
+    EXPECT_TRUE(WaitUntilGone(strip)) << "Escape leaves the strip window open\n" << Logs();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(DockRuns()) << Logs();
+
+    strip = OpenTheStrip();
+    ASSERT_FALSE(strip.empty()) << "no strip window after a click on the icon\n" << Logs();
+    const std::optional<Rect> first = GeometryOf(strip);
+    ASSERT_TRUE(first);
+    // Button 5 is the wheel turned down, towards the person; 4 up.
+    auto wheel = [&](const char* button) {
+        const Rect now = GeometryOf(strip).value_or(Rect{});
+        const int x = std::clamp(now.x + now.w / 2, 0, kScreenWidth - 1), y = std::clamp(now.y + now.h / 2, 0,
+                                                                                              kScreenHeight - 1);
+        const std::size_t mark = DockOutput().size();
+        EXPECT_EQ(Xdo({"mousemove", std::to_string(x), std::to_string(y), "click", button}).status, 0);
+        EXPECT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(mark); })) << "the strip never showed\n" << Logs();
+    };
+    wheel("5");
+    const std::optional<Rect> older = GeometryOf(strip);
+    ASSERT_TRUE(older) << "the wheel closed the strip window\n" << Logs();
+    EXPECT_NE(older->w, first->w) << "the demo's second strip is its wide one: " << *older;
+    wheel("4");
+    const std::optional<Rect> newer = GeometryOf(strip);
+    ASSERT_TRUE(newer) << Logs();
+    const Match shown = WaitForPicture(*newer, Picture(items_[0]));
+    EXPECT_TRUE(shown.Good()) << shown << ", in the window " << *newer << "\n" << Logs();
+    EXPECT_EQ(Occurrences(DockOutput(), "\nopen: "), 0) << "the wheel opens no page\n" << Logs();
+
+    // Its own menu, from the right button; Up from the top wraps to Close.
+    Click(QPoint(newer->x + newer->w / 2, newer->y + newer->h / 2), 3);
+    const std::string menu = WaitForNewWindow({dockWindow_, strip});
+    ASSERT_FALSE(menu.empty()) << "no menu after a right click on the strip window\n" << Logs();
+    EXPECT_EQ(Xdo({"key", "Up", "Return"}).status, 0);
+    EXPECT_TRUE(WaitUntilGone(menu)) << Logs();
+    EXPECT_TRUE(WaitUntilGone(strip)) << "the menu's Close leaves the strip window open\n" << Logs();
+    EXPECT_EQ(QuitDock(SIGTERM), 0) << Logs();
 }
 
 // A busy desktop sometimes moves a window later than the program asked: the

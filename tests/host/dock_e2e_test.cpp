@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "tests/support/dock_runner.h"
@@ -49,14 +50,18 @@ TEST_F(Dock, EveryCommandAnswersWithOneLine) {
         "sleep 5\n"
         "wait-idle 60\n"
         "print label\n"
+        "print clipboard\n"
+        "print memory\n"
+        "rightclick-strip dismiss\n"
         "quit-nosave\n";
     DockRun run = RunDock("--new --group A --group B", script);
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     for (const char* line : {"click: FALSE", "dblclick: FALSE", "hold: FALSE", "rightclick: TRUE",
                              "configure: done", "about: done", "timer: 123239", "timer: 1", "answer: ok",
                              "file-dialog: /tmp/some file.ini", "sleep: 5", "wait-idle: idle", "label: Quillby Daily Strip",
-                             "quit-nosave: done"})
+                             "clipboard: empty", "rightclick-strip: FALSE", "quit-nosave: done"})
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.Text();
+    EXPECT_TRUE(std::regex_match(run.Starting("memory: "), std::regex("memory: rss=[1-9][0-9]*"))) << run.Text();
 }
 
 TEST_F(Dock, FailingCommandsPrintAnErrorAndTheExitCodeSaysSo) {
@@ -70,6 +75,9 @@ TEST_F(Dock, FailingCommandsPrintAnErrorAndTheExitCodeSaysSo) {
         {"a bad answer", "answer maybe\n"},
         {"a drag of the dock without both distances", "drag-dock 10\n"},
         {"a dock menu entry that does not exist", "dockmenu stay-on-top 2\n"},
+        {"keys that are no keys", "strip-key Ctrl+Frobnicate\n"},
+        {"a wheel turned by no number", "wheel-strip down\n"},
+        {"keys for a strip window that is not open", "strip-key Escape\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/automation.h"
 #include "platform/common_dialogs.h"
 #include "platform/error.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
 #include "platform/qt_bridge.h"
 #include "platform/ui_thread.h"
 #include "platform/windows.h"
@@ -157,4 +163,66 @@ TEST(ChooseColor, TheQtDialogTakesAndGivesBackTheCustomColours) {
     }
     DestroyWindow(owner);
     UnregisterClassW(u"ColorOwner", nullptr);
+}
+
+// The save dialog through the automation: the proposed path and extension
+// reach the answerer, a name without an extension takes the default one,
+// and a file that exists is replaced only after a yes to the layer's question.
+TEST(SaveFileName, TheAnswerTakesTheDefaultExtensionAndAnExistingFileNeedsAYes) {
+    const std::string dir = ::testing::TempDir() + "zandelle_save_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/taken.png") << "old";
+    testsupport::ScopedFileDialogResponder files(nullptr);
+    std::vector<std::string> asked;
+    int answer = IDYES;
+    testsupport::ScopedMessageBoxResponder boxes([&](std::u16string_view caption, std::u16string_view text, UINT) {
+        asked.push_back(Utf16ToUtf8(caption) + " | " + Utf16ToUtf8(text));
+        return answer;
+    });
+    struct Row {
+        const char* what;
+        std::optional<std::string> chosen;  // the dialog's answer, nothing for cancel
+        int replace;                        // the answer to "replace it?"
+        BOOL expected;
+        std::string path;
+        bool question;
+    } rows[] = {
+        {"a name without an extension", dir + "/strip", IDYES, TRUE, dir + "/strip.png", false},
+        {"a name with one of its own", dir + "/strip.gif", IDYES, TRUE, dir + "/strip.gif", false},
+        {"an existing file, replaced", dir + "/taken.png", IDYES, TRUE, dir + "/taken.png", true},
+        {"an existing file, kept", dir + "/taken", IDNO, FALSE, "", true},
+        {"cancelled", std::nullopt, IDYES, FALSE, "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileDialogRequest seen;
+        files.Set([&](const FileDialogRequest& request) -> std::optional<std::u16string> {
+            seen = request;
+            if (!row.chosen) return std::nullopt;
+            return Utf8ToUtf16(*row.chosen);
+        });
+        asked.clear();
+        answer = row.replace;
+        WCHAR file[1024];
+        lstrcpynW(file, Utf8ToUtf16(dir + "/Proposed 2024-03-15.png").c_str(), 1024);
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof(ofn);
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = 1024;
+        ofn.lpstrTitle = u"Save Image As";
+        ofn.lpstrFilter = u"PNG picture (*.png)\0*.png\0All files (*)\0*\0";
+        ofn.lpstrDefExt = u"png";
+        ofn.Flags = OFN_OVERWRITEPROMPT;
+        EXPECT_EQ(GetSaveFileNameW(&ofn), row.expected);
+        EXPECT_TRUE(seen.save);
+        EXPECT_EQ(Utf16ToUtf8(seen.title), "Save Image As");
+        EXPECT_EQ(Utf16ToUtf8(seen.initialPath), dir + "/Proposed 2024-03-15.png");
+        EXPECT_EQ(Utf16ToUtf8(seen.defaultSuffix), "png");
+        EXPECT_EQ(Utf16ToUtf8(file), row.expected ? row.path : dir + "/Proposed 2024-03-15.png");
+        EXPECT_EQ(asked, row.question ? std::vector<std::string>{"Save Image As | taken.png already exists.\n"
+                                                                 "Do you want to replace it?"}
+                                      : std::vector<std::string>{});
+    }
+    std::filesystem::remove_all(dir);
 }

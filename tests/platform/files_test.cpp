@@ -199,7 +199,7 @@ protected:
         std::string tmpl = ::testing::TempDir() + "zandelle_files_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
-        for (const char* name : {"XDG_CACHE_HOME", "HOME"}) {
+        for (const char* name : {"XDG_CACHE_HOME", "HOME", "PATH"}) {
             const char* value = getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -275,6 +275,40 @@ TEST_F(FileFunctions, LocalAppDataComesFromTheCacheVariablesWhenAbsolute) {
     EXPECT_EQ(LocalAppData(CSIDL_FLAG_CREATE, &hr), "");
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+// The pictures folder is what the desktop's xdg-user-dir says, when that is
+// a folder; else the home folder. A stand-in program on PATH answers.
+TEST_F(FileFunctions, ThePicturesFolderIsTheDesktopsElseTheHomeFolder) {
+    const std::string bin = dir_ + "/bin", pictures = dir_ + "/My Pictures", home = dir_ + "/home";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(home);
+    SetEnv("HOME", home.c_str());
+    SetEnv("PATH", bin.c_str());
+    struct Row {
+        const char* what;
+        std::string script;  // the stand-in's body, or empty for no program at all
+        std::string expected;
+    } rows[] = {
+        {"a folder", "[ \"$1\" = PICTURES ] && echo '" + pictures + "'", pictures},
+        {"the first line counts", "printf '%s\\nsecond\\n' '" + pictures + "'", pictures},
+        {"a relative path", "echo Pictures", home},
+        {"a folder that does not exist", "echo '" + dir_ + "/gone'", home},
+        {"a failure", "echo '" + pictures + "'; exit 1", home},
+        {"no such program", "", home},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(bin + "/xdg-user-dir");
+        if (!row.script.empty()) {
+            std::ofstream(bin + "/xdg-user-dir") << "#!/bin/sh\n" << row.script << "\n";
+            std::filesystem::permissions(bin + "/xdg-user-dir", std::filesystem::perms::owner_all);
+        }
+        WCHAR path[MAX_PATH] = u"untouched";
+        EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+        EXPECT_EQ(Utf16ToUtf8(path), row.expected);
+    }
 }
 
 TEST_F(FileFunctions, CreatingTheLocalAppDataFolderMakesOneLevelForTheUserAlone) {

@@ -295,3 +295,50 @@ TEST_F(StripDownload, WhatIsPlantedInTheDownloadFolderIsNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(outside / "x.png"));
     EXPECT_TRUE(messages_.empty());
 }
+
+// The downloaded file's bytes stay in memory with the strip's pictures, for
+// copying and saving; another strip's go first, and a picture that does
+// not decode leaves none.
+TEST_F(StripDownload, TheFilesBytesAreKeptForTheStripTheyBelongTo) {
+    const std::string png = PngBytes(90, 30, Qt::blue);
+    server_.On("/a.png", Reply().Body(png));
+    server_.On("/broken.png", Reply().Body("<html>not a picture</html>"));
+    Strip(server_.Url("/a.png"), u"a.png");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(lpData_->stripFileBytes, png);
+    EXPECT_EQ(Utf16ToUtf8(lpData_->szPictureStrip), server_.Url("/a.png")) << "a strip without a page: its picture";
+
+    Strip(server_.Url("/broken.png"), u"broken.png");
+    GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat32bppPARGB, nullptr, &lpData_->pStripComposite);
+    LoadStripImage(lpData_);
+    EXPECT_EQ(lpData_->pStripComposite, nullptr) << "the other strip's framed picture went too";
+    EXPECT_EQ(StripWidth(), 40u) << "the not-found picture";
+    EXPECT_TRUE(lpData_->stripFileBytes.empty()) << "nothing to copy or save";
+}
+
+TEST(PictureFormat, TheFirstBytesTellTheExtensionAndMediaType) {
+    struct Row {
+        std::string bytes;
+        const char* extension;
+        const char* type;
+    } rows[] = {
+        {"\x89PNG\r\n\x1a\n....", "png", "image/png"},
+        {"GIF89a....", "gif", "image/gif"},
+        {"GIF87a....", "gif", "image/gif"},
+        {"\xff\xd8\xff\xe0..JFIF", "jpg", "image/jpeg"},
+        {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "webp", "image/webp"},
+        {"BM6\0\0\0", "bmp", "image/bmp"},
+        {std::string("II*\0\x08\0\0\0", 8), "tif", "image/tiff"},
+        {std::string("MM\0*\0\0\0\x08", 8), "tif", "image/tiff"},
+        {std::string("\0\0\0\x1c" "ftypavif", 12), "avif", "image/avif"},
+        {std::string("RIFF\x10\0\0\0WAVE", 12), nullptr, nullptr},
+        {"<html>", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.extension ? row.extension : row.bytes.substr(0, 6));
+        const LPCWSTR extension = PictureFileExtension(row.bytes), type = PictureMediaType(row.bytes);
+        EXPECT_EQ(extension ? Utf16ToUtf8(extension) : "-", row.extension ? row.extension : "-");
+        EXPECT_EQ(type ? Utf16ToUtf8(type) : "-", row.type ? row.type : "-");
+    }
+}

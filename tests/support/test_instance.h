@@ -17,7 +17,10 @@ inline void DestroyTestInstance(zandelle::_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return;
     if (lpData->hwndStrip != nullptr) SendMessageW(lpData->hwndStrip, WM_CLOSE, 0, 0);
     StopInstanceThreads(lpData);
-    if (lpData->hwndDocklet != nullptr) KillTimer(lpData->hwndDocklet, UPDATE_TIMER_ID);
+    if (lpData->hwndDocklet != nullptr) {
+        KillTimer(lpData->hwndDocklet, UPDATE_TIMER_ID);
+        KillTimer(lpData->hwndDocklet, STRIP_CHANGED_TIMER_ID);
+    }
     FreeInstanceImages(lpData);
     if (lpData->hbmpIconMenu != nullptr) DeleteObject(lpData->hbmpIconMenu);
     lpData->hbmpIconMenu = nullptr;
