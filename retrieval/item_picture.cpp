@@ -168,10 +168,15 @@ std::u16string PictureFileName(std::u16string_view szImageURL, const IMAGE_LINK_
 
 std::u16string HoverTextFor(const PICTURE_SEARCH& search, std::u16string_view szImageURL) {
     if (search.pDescription == nullptr || !ContainsNoCase(*search.pDescription, u"<img")) return {};
+    // The expression's address may stop before the src's query or fragment
+    // ("a.png" of "a.png?w=900").
+    auto same = [szImageURL](std::u16string_view src) {
+        if (!src.starts_with(szImageURL)) return false;
+        return src.size() == szImageURL.size() || src[szImageURL.size()] == u'?' || src[szImageURL.size()] == u'#';
+    };
     for (const HtmlImage& image : HtmlImages(*search.pDescription)) {
         std::u16string address;
-        if (image.src == szImageURL ||
-            (UsableAddress(search, search.lpItem, image.src, &address) && address == szImageURL))
+        if (same(image.src) || (UsableAddress(search, search.lpItem, image.src, &address) && same(address)))
             return HoverOf(image);
     }
     return {};

@@ -199,6 +199,10 @@ TEST_F(FeedParse, ANewProfileReadsTheShapesSitesPublish) {
           {"Number 131", "http://mirror.example/strips/131.gif?v=2", "http://strips.example/a/131/", "131.gif"},
           {"Don" + rightSingleQuote + "t panic \xE2\x80\xA6", "http://strips.example/page/img/130.png",
            "page/130.html", "130.png", "Number 130"}}},
+        {"the hover text of a picture the expression finds, its query left out of the address",
+         Rss(Item("Q", "http://w.example/q",
+                  "&lt;img src=\"http://i.example/q.png?w=900&amp;amp;h=300\" title=\"Quietly\"&gt;")),
+         {{"Q", "http://i.example/q.png", "http://w.example/q", "q.png", "Quietly"}}},
         {"a picture whose address is no web address is no picture",
          Rss(Item("Inline", "http://w.example/i", "&lt;img src=\"data:image/png;base64,iVBORw0KGgo=\"&gt;") +
              Item("Mail", "http://w.example/m", "&lt;img src=\"mailto:a@b.example\"&gt;")),
