@@ -3,6 +3,8 @@
 #include "platform/gdiplus.h"
 
 #include <QPen>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,12 @@ GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
     *graphics = nullptr;
     if (image->graphics != nullptr) return ObjectBusy;
     auto* result = new GpGraphics;
+    // A DIB section's pixels may be on a window's screen: it waits for the
+    // drawing, so it never shows half of it.
+    if (image->dib != nullptr) {
+        result->dib = image->dib;
+        result->dibLock = std::unique_lock<std::mutex>(result->dib->mutex);
+    }
     if (!result->painter.begin(&image->pixels)) {
         delete result;
         return ObjectBusy;
@@ -63,6 +71,7 @@ GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
         graphics->painter.end();
         graphics->target->graphics = nullptr;
     }
+    if (graphics->dibLock.owns_lock()) graphics->dibLock.unlock();
     delete graphics;
     return Ok;
 }
@@ -121,6 +130,83 @@ GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit) {
     return Ok;
 }
 
+GpStatus GdipScaleWorldTransform(GpGraphics* graphics, float sx, float sy, MatrixOrder order) {
+    if (graphics == nullptr || !Finite(sx, sy) || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
+        return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    // Qt's transforms map row vectors as GDI+'s do: "prepend" acts first.
+    const QTransform scale = QTransform::fromScale(sx, sy);
+    painter->setWorldTransform(order == MatrixOrderPrepend ? scale * painter->worldTransform()
+                                                           : painter->worldTransform() * scale);
+    return Ok;
+}
+
+GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, float dx, float dy, MatrixOrder order) {
+    if (graphics == nullptr || !Finite(dx, dy) || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
+        return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    const QTransform move = QTransform::fromTranslate(dx, dy);
+    painter->setWorldTransform(order == MatrixOrderPrepend ? move * painter->worldTransform()
+                                                           : painter->worldTransform() * move);
+    return Ok;
+}
+
+GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
+    if (graphics == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    painter->resetTransform();
+    return Ok;
+}
+
+namespace {
+
+// Below this many pixels drawn, one thread draws them.
+constexpr qint64 kBandedPixels = 256 * 1024;
+
+// Draws a large image in horizontal bands of the target, one per thread of
+// Qt's pool, each with a painter of its own on its rows, set as the
+// graphics' painter is. Only for what bands draw exactly as one painter
+// would: no world transform but a move, no clipping, full opacity. False
+// when it did not draw.
+bool DrawInBands(QPainter* painter, QImage& target, const QRectF& rect, const QImage& source) {
+    const QTransform& world = painter->worldTransform();
+    if (world.type() > QTransform::TxTranslate || painter->hasClipping() || painter->opacity() != 1.0) return false;
+    const QRectF placed = rect.translated(world.dx(), world.dy());
+    const QRect rows = placed.toAlignedRect().intersected(target.rect());
+    if (rows.isEmpty() || qint64(rows.width()) * rows.height() < kBandedPixels) return false;
+    const int threads = std::min({QThreadPool::globalInstance()->maxThreadCount(), 8, rows.height() / 64});
+    if (threads < 2) return false;
+    // The graphics' painter is active on target, so its pixels are its own:
+    // the bands write into them through views of their rows.
+    uchar* bits = const_cast<uchar*>(target.constBits());
+    const qsizetype stride = target.bytesPerLine();
+    QSemaphore done;
+    const auto mode = painter->compositionMode();
+    const auto hints = painter->renderHints();
+    for (int k = 0; k < threads; ++k) {
+        const int top = rows.top() + rows.height() * k / threads;
+        const int bottom = rows.top() + rows.height() * (k + 1) / threads;
+        QThreadPool::globalInstance()->start([&, top, bottom] {
+            QImage band(bits + top * stride, target.width(), bottom - top, stride, target.format());
+            {
+                QPainter p(&band);
+                p.setCompositionMode(mode);
+                p.setRenderHints(hints);
+                p.translate(0, -top);
+                p.drawImage(placed, source);
+            }
+            done.release();
+        });
+    }
+    done.acquire(threads);
+    return true;
+}
+
+}  // namespace
+
 GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
     if (graphics == nullptr || image == nullptr) return InvalidParameter;
     if (!Finite(x, y, width, height) || width < 0 || height < 0) return InvalidParameter;
@@ -131,7 +217,7 @@ GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float 
     // Drawing an image into itself would read pixels as they are written.
     if (image == graphics->target)
         painter->drawImage(target, image->pixels.copy());
-    else
+    else if (!DrawInBands(painter, graphics->target->pixels, target, image->pixels))
         painter->drawImage(target, image->pixels);
     return Ok;
 }

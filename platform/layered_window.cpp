@@ -3,11 +3,18 @@
 // the mouse into the window's messages.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/qt_bridge.h"
 #include "platform/ui_thread.h"
@@ -26,36 +33,111 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_DeleteOnClose, false);
         setMouseTracking(false);
+        sincePaint_.start();
+        later_.setSingleShot(true);
+        connect(&later_, &QTimer::timeout, this, [this] {
+            update(pending_);
+            pending_ = QRegion();
+        });
     }
 
-    void SetPicture(const QImage& picture, int opacity) {
+    // The picture to show from now on (a DIB section's pixels with dib set)
+    // at this opacity; dirty, in its pixels, is what changed (null: all).
+    // Painted now on request, else when the event loop comes to it.
+    void SetPicture(const QImage& picture, std::shared_ptr<DibPixels> dib, int opacity, const QRect* dirty,
+                    bool now) {
+        QRect changed;
+        bool shared = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            const bool whole = dirty == nullptr || !hasPicture_ || picture.size() != picture_.size();
+            changed = whole ? QRect(QPoint(0, 0), picture.size().expandedTo(picture_.size()))
+                            : dirty->intersected(picture.rect());
             picture_ = picture;
+            dib_ = std::move(dib);
+            shared = dib_ != nullptr;
             opacity_ = opacity;
             hasPicture_ = true;
         }
-        // Painted now: a fade is a run of these calls without a pause.
-        repaint();
+        if (changed.isEmpty()) return;
+        // Device pixels to the widget's own, rounded outwards.
+        const qreal ratio = devicePixelRatioF();
+        const QRect area = QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio,
+                                  changed.height() / ratio)
+                               .toAlignedRect();
+        if (now) {
+            repaint(area);
+        } else if (!shared) {
+            update(pending_.united(area));
+            pending_ = QRegion();
+            later_.stop();
+        } else {
+            // A worker's steps into a shared buffer come faster than a
+            // screen shows them: painted at most once a screen refresh,
+            // each time the latest step, and the drawing of the next step
+            // never waits for the painting of one nobody would see.
+            pending_ |= area;
+            if (later_.isActive()) return;
+            const qreal hz = screen() != nullptr && screen()->refreshRate() > 0 ? screen()->refreshRate() : 60;
+            const qint64 wait = static_cast<qint64>(1000 / hz) - sincePaint_.elapsed();
+            if (wait > 0) {
+                later_.start(static_cast<int>(wait));
+            } else {
+                update(pending_);
+                pending_ = QRegion();
+            }
+        }
     }
 
     bool Picture(QImage* picture, int* opacity) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!hasPicture_) return false;
-        if (picture) *picture = picture_;
+        if (picture) {
+            if (dib_ != nullptr) {
+                std::lock_guard<std::mutex> pixels(dib_->mutex);
+                *picture = picture_.copy();
+            } else {
+                *picture = picture_;
+            }
+            const qreal ratio = devicePixelRatioF();
+            if (ratio != picture->devicePixelRatio()) picture->setDevicePixelRatio(ratio);
+        }
         if (opacity) *opacity = opacity_;
         return true;
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const void* Pixels() {
         std::lock_guard<std::mutex> lock(mutex_);
+        return hasPicture_ ? static_cast<const void*>(picture_.constBits()) : nullptr;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        sincePaint_.restart();
+        QPainter p(this);
+        // In device pixels, the picture's own: one of its pixels to one of
+        // the screen's, whatever the device pixel ratio.
+        const qreal ratio = devicePixelRatioF();
+        p.scale(1 / ratio, 1 / ratio);
+        const QRect area = QRectF(e->rect().x() * ratio, e->rect().y() * ratio, e->rect().width() * ratio,
+                                  e->rect().height() * ratio)
+                               .toAlignedRect();
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> pixels;
+        if (dib_ != nullptr) pixels = std::unique_lock<std::mutex>(dib_->mutex);
+        const QRect shown = area.intersected(picture_.rect());
+        if (opacity_ == 255 && shown == area) {
+            // Every pixel of the area replaced: a plain copy.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(shown.topLeft(), picture_, shown);
+            return;
+        }
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, Qt::transparent);
+        if (opacity_ == 0 || shown.isEmpty()) return;
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setOpacity(opacity_ / 255.0);
-        p.drawImage(0, 0, picture_);
+        p.drawImage(shown.topLeft(), picture_, shown);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) Send(WM_LBUTTONDOWN, e);
@@ -89,8 +171,13 @@ private:
     HWND hwnd_;
     std::mutex mutex_;
     QImage picture_;
+    std::shared_ptr<DibPixels> dib_;  // while picture_ shows a DIB section's pixels
     int opacity_ = 0;
     bool hasPicture_ = false;
+    // Painting a shared buffer at most once a screen refresh (UI thread).
+    QElapsedTimer sincePaint_;
+    QTimer later_;
+    QRegion pending_;
 };
 
 }  // namespace
@@ -112,28 +199,39 @@ QWidget* CreateLayeredSurface(HWND hwnd) {
 }
 }  // namespace detail
 
-BOOL UpdateLayeredWindow(HWND hwnd, void*, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc, const POINT*,
-                         COLORREF, const BLENDFUNCTION* pblend, DWORD) {
+BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info) {
+    if (info == nullptr || info->cbSize != sizeof(UPDATELAYEREDWINDOWINFO)) return FALSE;
     if (!(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_LAYERED)) return FALSE;
-    const QImage* pixels = PixelsOfBitmapHandle(hbmSrc);
+    const QImage* pixels = PixelsOfBitmapHandle(info->hbmSrc);
     if (pixels == nullptr) return FALSE;
-    // Device bitmaps never change once made, so the surface may share the
-    // pixels: a fade of a large strip would otherwise copy a whole picture
-    // every step and hold it twice.
+    // The surface shares the pixels: device bitmaps never change once made,
+    // and a DIB section's are guarded while drawn on and while painted. A
+    // fade of a large strip would otherwise copy a whole picture every step.
     const QImage picture = *pixels;
-    const int opacity = pblend != nullptr ? pblend->SourceConstantAlpha : 255;
-    if (pptDst != nullptr || psize != nullptr) {
+    std::shared_ptr<DibPixels> dib = DibOfBitmapHandle(info->hbmSrc);
+    const int opacity = info->pblend != nullptr ? info->pblend->SourceConstantAlpha : 255;
+    if (info->pptDst != nullptr || info->psize != nullptr) {
         RECT rc{};
         GetWindowRect(hwnd, &rc);
-        const int x = pptDst ? pptDst->x : rc.left, y = pptDst ? pptDst->y : rc.top;
-        const int cx = psize ? psize->cx : rc.right - rc.left, cy = psize ? psize->cy : rc.bottom - rc.top;
-        SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        const int x = info->pptDst ? info->pptDst->x : rc.left, y = info->pptDst ? info->pptDst->y : rc.top;
+        const int cx = info->psize ? info->psize->cx : rc.right - rc.left;
+        const int cy = info->psize ? info->psize->cy : rc.bottom - rc.top;
+        if (x != rc.left || y != rc.top || cx != rc.right - rc.left || cy != rc.bottom - rc.top)
+            SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    std::optional<QRect> dirty;
+    if (info->prcDirty != nullptr)
+        dirty = QRect(QPoint(info->prcDirty->left, info->prcDirty->top),
+                      QPoint(info->prcDirty->right - 1, info->prcDirty->bottom - 1));
+    // Painted at once on the UI thread (a fade it runs itself shows each of
+    // its steps); a worker's steps are painted by the event loop, which
+    // neither waits for the next step nor makes it wait.
+    const bool now = IsUiThread();
     BOOL ok = FALSE;
     RunOnUiThread([&] {
         auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
         if (surface == nullptr) return;
-        surface->SetPicture(picture, opacity);
+        surface->SetPicture(picture, std::move(dib), opacity, dirty ? &*dirty : nullptr, now);
         ok = TRUE;
         std::lock_guard<std::mutex> lock(gObserverMutex);
         if (gObserver) gObserver(hwnd, opacity, picture.width(), picture.height());
@@ -141,9 +239,21 @@ BOOL UpdateLayeredWindow(HWND hwnd, void*, const POINT* pptDst, const SIZE* psiz
     return ok;
 }
 
+BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc,
+                         const POINT* pptSrc, COLORREF crKey, const BLENDFUNCTION* pblend, DWORD dwFlags) {
+    const UPDATELAYEREDWINDOWINFO info{sizeof(UPDATELAYEREDWINDOWINFO), hdcDst, pptDst, psize, hbmSrc, pptSrc,
+                                       crKey, pblend, dwFlags, nullptr};
+    return UpdateLayeredWindowIndirect(hwnd, &info);
+}
+
 bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity) {
     auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
     return surface != nullptr && surface->Picture(picture, opacity);
+}
+
+const void* LayeredWindowPixels(HWND hwnd) {
+    auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
+    return surface != nullptr ? surface->Pixels() : nullptr;
 }
 
 }  // namespace platform
