@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/bands_internal.h"
 #include "platform/qt_bridge.h"
 
 namespace platform {
@@ -161,31 +162,18 @@ GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
     return Ok;
 }
 
-namespace {
+namespace detail {
 
-// Below this many pixels drawn, one thread draws them.
-constexpr qint64 kBandedPixels = 256 * 1024;
-
-// Draws a large image in horizontal bands of the target, one per thread of
-// Qt's pool, each with a painter of its own on its rows, set as the
-// graphics' painter is. Only for what bands draw exactly as one painter
-// would: no world transform but a move, no clipping, full opacity. False
-// when it did not draw.
-bool DrawInBands(QPainter* painter, QImage& target, const QRectF& rect, const QImage& source) {
-    const QTransform& world = painter->worldTransform();
-    if (world.type() > QTransform::TxTranslate || painter->hasClipping() || painter->opacity() != 1.0) return false;
-    const QRectF placed = rect.translated(world.dx(), world.dy());
-    const QRect rows = placed.toAlignedRect().intersected(target.rect());
+bool PaintInBands(QImage& target, const QRect& area, const std::function<void(QPainter&)>& paint) {
+    const QRect rows = area.intersected(target.rect());
     if (rows.isEmpty() || qint64(rows.width()) * rows.height() < kBandedPixels) return false;
-    const int threads = std::min({QThreadPool::globalInstance()->maxThreadCount(), 8, rows.height() / 64});
+    const int threads = std::min({QThreadPool::globalInstance()->maxThreadCount(), 8, rows.height() / 32});
     if (threads < 2) return false;
-    // The graphics' painter is active on target, so its pixels are its own:
-    // the bands write into them through views of their rows.
+    // The rows are written through views of them; whoever holds a painter
+    // on target has its pixels to itself, so they are not shared.
     uchar* bits = const_cast<uchar*>(target.constBits());
     const qsizetype stride = target.bytesPerLine();
     QSemaphore done;
-    const auto mode = painter->compositionMode();
-    const auto hints = painter->renderHints();
     for (int k = 0; k < threads; ++k) {
         const int top = rows.top() + rows.height() * k / threads;
         const int bottom = rows.top() + rows.height() * (k + 1) / threads;
@@ -193,16 +181,39 @@ bool DrawInBands(QPainter* painter, QImage& target, const QRectF& rect, const QI
             QImage band(bits + top * stride, target.width(), bottom - top, stride, target.format());
             {
                 QPainter p(&band);
-                p.setCompositionMode(mode);
-                p.setRenderHints(hints);
                 p.translate(0, -top);
-                p.drawImage(placed, source);
+                paint(p);
             }
             done.release();
         });
     }
     done.acquire(threads);
     return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Straight-alpha images up to this many pixels keep a premultiplied copy
+// for drawing them scaled: skin elements, stretched along whole sides.
+constexpr qint64 kSmallImage = 256 * 256;
+
+// Draws a large image in bands, each with a painter set as the graphics'
+// painter is. Only for what bands draw exactly as one painter would: no
+// world transform but a move, no clipping, full opacity. False when it did
+// not draw.
+bool DrawInBands(QPainter* painter, QImage& target, const QRectF& rect, const QImage& source) {
+    const QTransform& world = painter->worldTransform();
+    if (world.type() > QTransform::TxTranslate || painter->hasClipping() || painter->opacity() != 1.0) return false;
+    const QRectF placed = rect.translated(world.dx(), world.dy());
+    const auto mode = painter->compositionMode();
+    const auto hints = painter->renderHints();
+    return detail::PaintInBands(target, placed.toAlignedRect(), [&](QPainter& p) {
+        p.setCompositionMode(mode);
+        p.setRenderHints(hints);
+        p.drawImage(placed, source);
+    });
 }
 
 }  // namespace
@@ -215,10 +226,20 @@ GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float 
     if (width == 0 || height == 0) return Ok;
     const QRectF target(x, y, width, height);
     // Drawing an image into itself would read pixels as they are written.
-    if (image == graphics->target)
+    if (image == graphics->target) {
         painter->drawImage(target, image->pixels.copy());
-    else if (!DrawInBands(painter, graphics->target->pixels, target, image->pixels))
-        painter->drawImage(target, image->pixels);
+        return Ok;
+    }
+    const QImage* source = &image->pixels;
+    if (source->format() == QImage::Format_ARGB32 && qint64(source->width()) * source->height() <= kSmallImage &&
+        target.size() != QSizeF(source->size())) {
+        if (image->premultipliedFrom != source->cacheKey() || image->premultiplied.isNull()) {
+            image->premultiplied = source->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            image->premultipliedFrom = source->cacheKey();
+        }
+        source = &image->premultiplied;
+    }
+    if (!DrawInBands(painter, graphics->target->pixels, target, *source)) painter->drawImage(target, *source);
     return Ok;
 }
 

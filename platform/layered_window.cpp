@@ -2,6 +2,7 @@
 // paints the picture it was last given at its constant opacity, and turns
 // the mouse into the window's messages.
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/bands_internal.h"
 #include "platform/qt_bridge.h"
 #include "platform/ui_thread.h"
 #include "platform/window_internal.h"
@@ -114,11 +116,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         sincePaint_.restart();
-        QPainter p(this);
         // In device pixels, the picture's own: one of its pixels to one of
         // the screen's, whatever the device pixel ratio.
         const qreal ratio = devicePixelRatioF();
-        p.scale(1 / ratio, 1 / ratio);
         const QRect area = QRectF(e->rect().x() * ratio, e->rect().y() * ratio, e->rect().width() * ratio,
                                   e->rect().height() * ratio)
                                .toAlignedRect();
@@ -126,18 +126,29 @@ protected:
         std::unique_lock<std::mutex> pixels;
         if (dib_ != nullptr) pixels = std::unique_lock<std::mutex>(dib_->mutex);
         const QRect shown = area.intersected(picture_.rect());
-        if (opacity_ == 255 && shown == area) {
-            // Every pixel of the area replaced: a plain copy.
+        auto paint = [&](QPainter& p) {
             p.setCompositionMode(QPainter::CompositionMode_Source);
+            if (opacity_ == 255 && shown == area) {
+                // Every pixel of the area replaced: a plain copy.
+                p.drawImage(shown.topLeft(), picture_, shown);
+                return;
+            }
+            p.fillRect(area, Qt::transparent);
+            if (opacity_ == 0 || shown.isEmpty()) return;
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setOpacity(opacity_ / 255.0);
             p.drawImage(shown.topLeft(), picture_, shown);
+        };
+        // A large area straight into the window's own pixels, on several
+        // threads (a fade step of a large strip is most of the window).
+        QBackingStore* store = backingStore();
+        auto* surface = store != nullptr ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+        if (surface != nullptr && surface->depth() == 32 &&
+            surface->rect().contains(area) && detail::PaintInBands(*surface, area, paint))
             return;
-        }
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(area, Qt::transparent);
-        if (opacity_ == 0 || shown.isEmpty()) return;
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setOpacity(opacity_ / 255.0);
-        p.drawImage(shown.topLeft(), picture_, shown);
+        QPainter p(this);
+        p.scale(1 / ratio, 1 / ratio);
+        paint(p);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) Send(WM_LBUTTONDOWN, e);

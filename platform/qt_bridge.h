@@ -89,6 +89,11 @@ struct GpImage {
     // is drawn into in place and never shared out (a lock copies).
     std::shared_ptr<DibPixels> dib;
     float dpiX = 96, dpiY = 96;
+    // A small straight-alpha image's premultiplied copy, for drawing it
+    // scaled (Qt scales premultiplied pixels far faster), and the cache key
+    // of the pixels it was made from.
+    QImage premultiplied;
+    qint64 premultipliedFrom = 0;
 };
 struct GpBitmap : GpImage {};
 
