@@ -260,65 +260,75 @@ TEST_F(WindowsTest, PropertiesIgnoreCaseAndWorkFromAnyThread) {
 // as it was painted; from a worker the event loop paints it. Its picture
 // (for snapshots) is a copy, since the section goes on changing.
 TEST_F(WindowsTest, ALayeredWindowPaintsTheChangedPartOfADibSection) {
-    HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"TestWindow", u"", WS_POPUP, 0, 0, 40, 20,
-                                nullptr, nullptr, Module(0), nullptr);
-    ASSERT_NE(hwnd, nullptr);
-    created_.push_back(hwnd);
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 40, -20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP hbm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    GpBitmap* over = nullptr;
-    ASSERT_EQ(GdipCreateBitmapFromScan0(40, 20, 160, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &over), Ok);
-    auto fill = [&](ARGB color, int width) {
-        GpGraphics* g = nullptr;
-        GdipGetImageGraphicsContext(AsImage(over), &g);
-        GpSolidFill* brush = nullptr;
-        GdipCreateSolidFill(color, &brush);
-        GdipFillRectangleI(g, AsBrush(brush), 0, 0, width, 20);
-        GdipDeleteBrush(AsBrush(brush));
-        GdipDeleteGraphics(g);
-    };
-    auto push = [&](int opacity, const RECT* dirty) {
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(opacity), AC_SRC_ALPHA};
-        UPDATELAYEREDWINDOWINFO ulw{sizeof(ulw), nullptr, nullptr, nullptr, hbm, nullptr, 0, &blend, ULW_ALPHA, dirty};
-        return UpdateLayeredWindowIndirect(hwnd, &ulw);
-    };
-    QWidget* widget = WidgetOf(hwnd);
-    ASSERT_NE(widget, nullptr);
-    auto shown = [&](int x, int y) { return widget->screen()->grabWindow(widget->winId()).toImage().pixel(x, y); };
-    ShowWindow(hwnd, SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+    // A large window is painted in bands, on several threads.
+    for (const QSize size : {QSize(40, 20), QSize(600, 300)}) {
+        SCOPED_TRACE(size.width());
+        const int w = size.width(), h = size.height();
+        HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"TestWindow", u"", WS_POPUP, 0, 0, w, h,
+                                    nullptr, nullptr, Module(0), nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        created_.push_back(hwnd);
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP hbm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        GpBitmap* over = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &over), Ok);
+        auto fill = [&](ARGB color) {
+            GpGraphics* g = nullptr;
+            GdipGetImageGraphicsContext(AsImage(over), &g);
+            GpSolidFill* brush = nullptr;
+            GdipCreateSolidFill(color, &brush);
+            GdipFillRectangleI(g, AsBrush(brush), 0, 0, w, h);
+            GdipDeleteBrush(AsBrush(brush));
+            GdipDeleteGraphics(g);
+        };
+        auto push = [&](int opacity, const RECT* dirty) {
+            BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(opacity), AC_SRC_ALPHA};
+            UPDATELAYEREDWINDOWINFO ulw{sizeof(ulw), nullptr, nullptr, nullptr, hbm, nullptr, 0, &blend, ULW_ALPHA,
+                                        dirty};
+            return UpdateLayeredWindowIndirect(hwnd, &ulw);
+        };
+        QWidget* widget = WidgetOf(hwnd);
+        ASSERT_NE(widget, nullptr);
+        auto shown = [&](int x, int y) {
+            return widget->screen()->grabWindow(widget->winId()).toImage().pixel(x, y);
+        };
+        ShowWindow(hwnd, SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+        const int x = w / 8, y = h / 2, right = w * 3 / 4;  // in the left quarter, and right of it
 
-    fill(0xFF0000FF, 40);
-    EXPECT_TRUE(push(255, nullptr));
-    EXPECT_EQ(shown(20, 10), 0xFF0000FFu) << "painted before the call returns, on the UI thread";
-    EXPECT_EQ(LayeredWindowPixels(hwnd), bits) << "the section's own pixels";
-    QImage picture;
-    ASSERT_TRUE(LayeredWindowPicture(hwnd, &picture, nullptr));
-    EXPECT_NE(static_cast<const void*>(picture.constBits()), bits) << "a copy";
-    EXPECT_EQ(picture.pixel(20, 10), 0xFF0000FFu);
+        fill(0xFF0000FF);
+        EXPECT_TRUE(push(255, nullptr));
+        EXPECT_EQ(shown(right, y), 0xFF0000FFu) << "painted before the call returns, on the UI thread";
+        EXPECT_EQ(LayeredWindowPixels(hwnd), bits) << "the section's own pixels";
+        QImage picture;
+        ASSERT_TRUE(LayeredWindowPicture(hwnd, &picture, nullptr));
+        EXPECT_NE(static_cast<const void*>(picture.constBits()), bits) << "a copy";
+        EXPECT_EQ(picture.pixel(right, y), 0xFF0000FFu);
 
-    fill(0xFF00FF00, 40);
-    const RECT left{0, 0, 10, 20};
-    EXPECT_TRUE(push(128, &left));
-    // The grab has no alpha: half a green over nothing is half as bright.
-    EXPECT_NEAR(qGreen(shown(5, 10)), 128, 2) << "the changed part, at the new opacity";
-    EXPECT_EQ(qBlue(shown(5, 10)), 0);
-    EXPECT_EQ(shown(20, 10), 0xFF0000FFu) << "the rest as it was painted";
+        fill(0xFF00FF00);
+        const RECT left{0, 0, w / 4, h};
+        EXPECT_TRUE(push(128, &left));
+        // The grab has no alpha: half a green over nothing is half as bright.
+        EXPECT_NEAR(qGreen(shown(x, y)), 128, 2) << "the changed part, at the new opacity";
+        EXPECT_EQ(qBlue(shown(x, y)), 0);
+        EXPECT_EQ(shown(right, y), 0xFF0000FFu) << "the rest as it was painted";
 
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        fill(0xFFFF0000, 40);
-        push(255, nullptr);
-        done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
-    worker.join();
-    EXPECT_TRUE(PumpUntil([&] { return shown(20, 10) == 0xFFFF0000u; })) << "painted by the event loop";
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            fill(0xFFFF0000);
+            push(255, nullptr);
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+        worker.join();
+        EXPECT_TRUE(PumpUntil([&] { return shown(right, y) == 0xFFFF0000u && shown(x, y) == 0xFFFF0000u; }))
+            << "painted by the event loop";
 
-    GdipDisposeImage(AsImage(over));
-    DeleteObject(hbm);
+        GdipDisposeImage(AsImage(over));
+        DeleteObject(hbm);
+    }
 }
 
 // The screen at a point, and its dots per inch: 96 for each pixel of the
