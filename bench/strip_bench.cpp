@@ -332,7 +332,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("Compose/" + size).c_str(), Compose, c)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("FadeIn/" + size).c_str(), FadeIn, c)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("FadeIn/" + size).c_str(), FadeIn, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
