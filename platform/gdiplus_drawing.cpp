@@ -3,11 +3,12 @@
 #include "platform/gdiplus.h"
 
 #include <QPen>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/bands_internal.h"
 #include "platform/qt_bridge.h"
@@ -164,31 +165,86 @@ GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
 
 namespace detail {
 
+namespace {
+
+// The threads that paint bands: made once, kept for the process, waiting
+// for the next job on a condition variable (so the sanitizers see who
+// hands what to whom). One job at a time; a caller that finds the pool
+// busy paints alone. The calling thread paints one band itself.
+class BandPool {
+public:
+    static BandPool& Get() {
+        // Never destroyed: its threads wait until the process ends.
+        static BandPool* pool = new BandPool(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        return *pool;
+    }
+    int Size() const { return size_; }
+
+    // Runs job(0) .. job(n - 1), n at most Size(), and returns when all
+    // have run; false, running none, while another caller's job runs.
+    bool Run(int n, const std::function<void(int)>& job) {
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            next_ = 1;
+            count_ = n;
+            left_ = n - 1;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return left_ == 0; });
+        job_ = nullptr;
+        return true;
+    }
+
+private:
+    explicit BandPool(unsigned size) : size_(static_cast<int>(size)) {
+        for (int i = 1; i < size_; ++i) std::thread([this] { Work(); }).detach();
+    }
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return job_ != nullptr && next_ < count_; });
+            const int index = next_++;
+            const std::function<void(int)>* job = job_;
+            lock.unlock();
+            (*job)(index);
+            lock.lock();
+            if (--left_ == 0) done_.notify_one();
+        }
+    }
+
+    const int size_;
+    std::mutex busy_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    int next_ = 0, count_ = 0, left_ = 0;
+};
+
+}  // namespace
+
 bool PaintInBands(QImage& target, const QRect& area, const std::function<void(QPainter&)>& paint) {
     const QRect rows = area.intersected(target.rect());
     if (rows.isEmpty() || qint64(rows.width()) * rows.height() < kBandedPixels) return false;
-    const int threads = std::min({QThreadPool::globalInstance()->maxThreadCount(), 8, rows.height() / 32});
-    if (threads < 2) return false;
+    BandPool& pool = BandPool::Get();
+    const int bands = std::min(pool.Size(), rows.height() / 32);
+    if (bands < 2) return false;
     // The rows are written through views of them; whoever holds a painter
     // on target has its pixels to itself, so they are not shared.
     uchar* bits = const_cast<uchar*>(target.constBits());
     const qsizetype stride = target.bytesPerLine();
-    QSemaphore done;
-    for (int k = 0; k < threads; ++k) {
-        const int top = rows.top() + rows.height() * k / threads;
-        const int bottom = rows.top() + rows.height() * (k + 1) / threads;
-        QThreadPool::globalInstance()->start([&, top, bottom] {
-            QImage band(bits + top * stride, target.width(), bottom - top, stride, target.format());
-            {
-                QPainter p(&band);
-                p.translate(0, -top);
-                paint(p);
-            }
-            done.release();
-        });
-    }
-    done.acquire(threads);
-    return true;
+    return pool.Run(bands, [&](int k) {
+        const int top = rows.top() + rows.height() * k / bands;
+        const int bottom = rows.top() + rows.height() * (k + 1) / bands;
+        QImage band(bits + top * stride, target.width(), bottom - top, stride, target.format());
+        QPainter p(&band);
+        p.translate(0, -top);
+        paint(p);
+    });
 }
 
 }  // namespace detail

@@ -140,10 +140,12 @@ protected:
             p.drawImage(shown.topLeft(), picture_, shown);
         };
         // A large area straight into the window's own pixels, on several
-        // threads (a fade step of a large strip is most of the window).
+        // threads (a fade step of a large strip is most of the window); only
+        // for a rectangle: a painter clips to any other region, outside
+        // which nothing reaches the screen until the next paint.
         QBackingStore* store = backingStore();
         auto* surface = store != nullptr ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
-        if (surface != nullptr && surface->depth() == 32 &&
+        if (surface != nullptr && surface->depth() == 32 && e->region().rectCount() == 1 &&
             surface->rect().contains(area) && detail::PaintInBands(*surface, area, paint))
             return;
         QPainter p(this);

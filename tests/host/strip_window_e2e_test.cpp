@@ -246,7 +246,7 @@ TEST_F(StripWindowE2E, AtADevicePixelRatioOfTwoTheWindowIsDrawnInDevicePixels) {
         int windowWidth, windowHeight;  // 0: at most the screen
     } rows[] = {
         {"300 x 100 in bands of 70 device pixels", 300, 100, (300 + 140) / 2, (100 + 140) / 2},
-        {"2000 x 500 fitted into the screen", 2000, 500, 0, 0},
+        {"1000 x 250, wider than the screen, fitted into it", 1000, 250, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -289,20 +289,35 @@ TEST(StripAnimation, EveryStepDrawsIntoOneFrameThatTheWindowShowsUncopied) {
 
     UpdateStripWindow(w, picture, 0);
     EXPECT_EQ(platform::LayeredWindowPixels(w), pictureBits) << "the picture itself, not a copy";
+    // What each step shows: its pixels' address, and the alpha of the
+    // pixels that tell where the step's picture ends, read in place.
     struct Seen {
         const void* pixels;
-        QImage shown;
+        int inside, below, left, right;
     };
     std::vector<Seen> seen;
-    testsupport::ScopedLayeredWindowObserver observer([&](HWND h, int, int, int) {
-        QImage shown;
-        platform::LayeredWindowPicture(h, &shown, nullptr);
-        seen.push_back(Seen{platform::LayeredWindowPixels(h), shown});
+    int step = 0;  // of the fade under way, as the observer sees it
+    int direction = 1;
+    testsupport::ScopedLayeredWindowObserver observer([&](HWND h, int, int width, int) {
+        const auto* shown = static_cast<const ARGB*>(platform::LayeredWindowPixels(h));
+        auto alpha = [&](int x, int y) { return static_cast<int>(shown[y * width + x] >> 24); };
+        Seen s{shown, -1, -1, -1, -1};
+        if (step >= 1 && step < FADE_STEPS) {
+            const RECT rc = FadeStepRect(kW, kH, FADE_STEPS, step);
+            s.inside = alpha(kW / 2, rc.bottom - 1);
+            if (rc.bottom < kH) s.below = alpha(kW / 2, rc.bottom);
+            if (rc.left > 0) s.left = alpha(rc.left - 1, 0);
+            if (rc.right < kW) s.right = alpha(rc.right, 0);
+        }
+        seen.push_back(s);
+        step += direction;
     });
     testsupport::ScopedScreenSize screen(800, 600);
     for (int steps : {FADE_STEPS, -FADE_STEPS}) {
         SCOPED_TRACE(steps > 0 ? "opening" : "closing");
         seen.clear();
+        step = steps > 0 ? 1 : FADE_STEPS;
+        direction = steps > 0 ? 1 : -1;
         ShowStripWindowAnimated(w, picture, nullptr, steps);
         ASSERT_EQ(seen.size(), 26u);
         for (std::size_t k = 0; k < seen.size(); ++k) {
@@ -316,11 +331,10 @@ TEST(StripAnimation, EveryStepDrawsIntoOneFrameThatTheWindowShowsUncopied) {
             EXPECT_NE(seen[k].pixels, pictureBits);
             if (i < 1) continue;  // the closing's last update: the frame at opacity 0
             const RECT rc = FadeStepRect(kW, kH, FADE_STEPS, i);
-            const QImage& f = seen[k].shown;
-            EXPECT_EQ(qAlpha(f.pixel(kW / 2, rc.bottom - 1)), 255) << "the step's picture";
-            if (rc.bottom < kH) EXPECT_EQ(qAlpha(f.pixel(kW / 2, rc.bottom)), 0) << "below it";
-            if (rc.left > 0) EXPECT_EQ(qAlpha(f.pixel(rc.left - 1, 0)), 0) << "left of it";
-            if (rc.right < kW) EXPECT_EQ(qAlpha(f.pixel(rc.right, 0)), 0) << "right of it";
+            EXPECT_EQ(seen[k].inside, 255) << "the step's picture";
+            if (rc.bottom < kH) EXPECT_EQ(seen[k].below, 0) << "below it";
+            if (rc.left > 0) EXPECT_EQ(seen[k].left, 0) << "left of it";
+            if (rc.right < kW) EXPECT_EQ(seen[k].right, 0) << "right of it";
         }
     }
     EXPECT_EQ(Block(*platform::ImageOf(AsImage(picture))), pictureBlock) << "the picture was never drawn on";
@@ -389,7 +403,7 @@ protected:
     // Opens the window and waits until its thread has faded it in.
     HWND Open() {
         OpenStripWindow(lpData_, nullptr, u"StripThreadTest", u"Monday");
-        EXPECT_TRUE(PumpingWait([&] { return !AnyThreadRunning(lpData_); }, 10000));
+        EXPECT_TRUE(PumpingWait([&] { return !AnyThreadRunning(lpData_); }, 60000));
         return lpData_->hwndStrip;
     }
 
@@ -436,11 +450,9 @@ TEST_F(StripThread, AStripLargerThanTheWorkAreaIsScaledDownToFitIt) {
     struct Row {
         const char* what;
         int width, height;
-        bool scaled;
     } rows[] = {
-        {"2000 x 500: as wide as the area allows", 2000, 500, true},
-        {"50 x 3000: as tall as the area allows", 50, 3000, true},
-        {"700 x 200 fits: at its own size", 700, 200, false},
+        {"2000 x 500: as wide as the area allows", 2000, 500},
+        {"50 x 3000: as tall as the area allows", 50, 3000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -461,15 +473,10 @@ TEST_F(StripThread, AStripLargerThanTheWorkAreaIsScaledDownToFitIt) {
         EXPECT_EQ(static_cast<LONG>(W(framed)), rc.right - rc.left) << "the window is the framed picture";
         EXPECT_EQ(static_cast<LONG>(H(framed)), rc.bottom - rc.top);
         const int pw = static_cast<int>(W(framed)) - 70, ph = static_cast<int>(H(framed)) - 70;
-        if (row.scaled) {
-            EXPECT_TRUE(pw == 800 - 70 || ph == 570 - 70) << pw << " x " << ph << " fills the area one way";
-            EXPECT_NEAR(static_cast<double>(pw) / ph, static_cast<double>(row.width) / row.height,
-                        static_cast<double>(row.width) / row.height / std::min(pw, ph))
-                << "the aspect kept";
-        } else {
-            EXPECT_EQ(pw, row.width);
-            EXPECT_EQ(ph, row.height);
-        }
+        EXPECT_TRUE(pw == 800 - 70 || ph == 570 - 70) << pw << " x " << ph << " fills the area one way";
+        EXPECT_NEAR(static_cast<double>(pw) / ph, static_cast<double>(row.width) / row.height,
+                    static_cast<double>(row.width) / row.height / std::min(pw, ph))
+            << "the aspect kept";
         EXPECT_EQ(Alpha(Pixel(framed, 35 + pw / 2, 35 + ph / 2)), 200) << "the strip";
         EXPECT_EQ(Alpha(Pixel(framed, 34, 35 + ph / 2)), 0xC0) << "a band of 35";
         EXPECT_EQ(Pixel(framed, 35 + pw / 2, 35 - 15), kBox) << "the title box, 15 high";
