@@ -25,8 +25,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -232,11 +234,18 @@ long StatusKb(const char* field) {
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// The UI thread as the dock runs it: its event loop, which serves the calls
-// the strip thread carries to it and paints the window, until done.
+// The UI thread as the dock runs it: its event loop, asleep until the
+// strip thread carries a call to it or a paint is due, until done (looked
+// at every millisecond); then what was left to paint.
 template <typename Done>
 void RunEventLoopUntil(Done done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(1);
+    loop.exec();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

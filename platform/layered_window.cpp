@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include "platform/bands_internal.h"
 #include "platform/qt_bridge.h"
@@ -26,6 +26,28 @@
 namespace platform {
 
 namespace {
+
+// What a layered window shows: written by whichever thread updates the
+// window, read by the UI thread when it paints. It outlives the widget for
+// a thread that updates the window as it goes.
+struct LayeredState {
+    std::mutex mutex;
+    QImage picture;
+    std::shared_ptr<DibPixels> dib;  // while picture shows a DIB section's pixels
+    int opacity = 0;
+    bool hasPicture = false;
+    QRect changed;             // in the picture's pixels, since the last flush
+    bool flushPosted = false;  // a flush is on its way to the UI thread
+};
+
+std::mutex gStatesMutex;
+std::map<HWND, std::shared_ptr<LayeredState>> gStates;
+
+std::shared_ptr<LayeredState> StateOf(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(gStatesMutex);
+    auto it = gStates.find(hwnd);
+    return it != gStates.end() ? it->second : nullptr;
+}
 
 class LayeredSurface : public QWidget {
 public:
@@ -41,25 +63,25 @@ public:
             update(pending_);
             pending_ = QRegion();
         });
+        std::lock_guard<std::mutex> lock(gStatesMutex);
+        gStates[hwnd_] = state_;
+    }
+    ~LayeredSurface() override {
+        std::lock_guard<std::mutex> lock(gStatesMutex);
+        gStates.erase(hwnd_);
     }
 
-    // The picture to show from now on (a DIB section's pixels with dib set)
-    // at this opacity; dirty, in its pixels, is what changed (null: all).
-    // Painted now on request, else when the event loop comes to it.
-    void SetPicture(const QImage& picture, std::shared_ptr<DibPixels> dib, int opacity, const QRect* dirty,
-                    bool now) {
+    // Paints what changed since the last flush: now on request, else when
+    // the event loop comes to it.
+    void Flush(bool now) {
         QRect changed;
         bool shared = false;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const bool whole = dirty == nullptr || !hasPicture_ || picture.size() != picture_.size();
-            changed = whole ? QRect(QPoint(0, 0), picture.size().expandedTo(picture_.size()))
-                            : dirty->intersected(picture.rect());
-            picture_ = picture;
-            dib_ = std::move(dib);
-            shared = dib_ != nullptr;
-            opacity_ = opacity;
-            hasPicture_ = true;
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            changed = state_->changed;
+            state_->changed = QRect();
+            state_->flushPosted = false;
+            shared = state_->dib != nullptr;
         }
         if (changed.isEmpty()) return;
         // Device pixels to the widget's own, rounded outwards.
@@ -91,28 +113,6 @@ public:
         }
     }
 
-    bool Picture(QImage* picture, int* opacity) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!hasPicture_) return false;
-        if (picture) {
-            if (dib_ != nullptr) {
-                std::lock_guard<std::mutex> pixels(dib_->mutex);
-                *picture = picture_.copy();
-            } else {
-                *picture = picture_;
-            }
-            const qreal ratio = devicePixelRatioF();
-            if (ratio != picture->devicePixelRatio()) picture->setDevicePixelRatio(ratio);
-        }
-        if (opacity) *opacity = opacity_;
-        return true;
-    }
-
-    const void* Pixels() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return hasPicture_ ? static_cast<const void*>(picture_.constBits()) : nullptr;
-    }
-
 protected:
     void paintEvent(QPaintEvent* e) override {
         sincePaint_.restart();
@@ -122,22 +122,24 @@ protected:
         const QRect area = QRectF(e->rect().x() * ratio, e->rect().y() * ratio, e->rect().width() * ratio,
                                   e->rect().height() * ratio)
                                .toAlignedRect();
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(state_->mutex);
         std::unique_lock<std::mutex> pixels;
-        if (dib_ != nullptr) pixels = std::unique_lock<std::mutex>(dib_->mutex);
-        const QRect shown = area.intersected(picture_.rect());
+        if (state_->dib != nullptr) pixels = std::unique_lock<std::mutex>(state_->dib->mutex);
+        const QImage& picture = state_->picture;
+        const int opacity = state_->opacity;
+        const QRect shown = area.intersected(picture.rect());
         auto paint = [&](QPainter& p) {
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            if (opacity_ == 255 && shown == area) {
+            if (opacity == 255 && shown == area) {
                 // Every pixel of the area replaced: a plain copy.
-                p.drawImage(shown.topLeft(), picture_, shown);
+                p.drawImage(shown.topLeft(), picture, shown);
                 return;
             }
             p.fillRect(area, Qt::transparent);
-            if (opacity_ == 0 || shown.isEmpty()) return;
+            if (opacity == 0 || shown.isEmpty()) return;
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setOpacity(opacity_ / 255.0);
-            p.drawImage(shown.topLeft(), picture_, shown);
+            p.setOpacity(opacity / 255.0);
+            p.drawImage(shown.topLeft(), picture, shown);
         };
         // A large area straight into the window's own pixels, on several
         // threads (a fade step of a large strip is most of the window); only
@@ -182,11 +184,7 @@ private:
     }
 
     HWND hwnd_;
-    std::mutex mutex_;
-    QImage picture_;
-    std::shared_ptr<DibPixels> dib_;  // while picture_ shows a DIB section's pixels
-    int opacity_ = 0;
-    bool hasPicture_ = false;
+    const std::shared_ptr<LayeredState> state_ = std::make_shared<LayeredState>();
     // Painting a shared buffer at most once a screen refresh (UI thread).
     QElapsedTimer sincePaint_;
     QTimer later_;
@@ -217,11 +215,8 @@ BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info)
     if (!(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_LAYERED)) return FALSE;
     const QImage* pixels = PixelsOfBitmapHandle(info->hbmSrc);
     if (pixels == nullptr) return FALSE;
-    // The surface shares the pixels: device bitmaps never change once made,
-    // and a DIB section's are guarded while drawn on and while painted. A
-    // fade of a large strip would otherwise copy a whole picture every step.
-    const QImage picture = *pixels;
-    std::shared_ptr<DibPixels> dib = DibOfBitmapHandle(info->hbmSrc);
+    const std::shared_ptr<LayeredState> state = StateOf(hwnd);
+    if (state == nullptr) return FALSE;
     const int opacity = info->pblend != nullptr ? info->pblend->SourceConstantAlpha : 255;
     if (info->pptDst != nullptr || info->psize != nullptr) {
         RECT rc{};
@@ -232,24 +227,41 @@ BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info)
         if (x != rc.left || y != rc.top || cx != rc.right - rc.left || cy != rc.bottom - rc.top)
             SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    std::optional<QRect> dirty;
-    if (info->prcDirty != nullptr)
-        dirty = QRect(QPoint(info->prcDirty->left, info->prcDirty->top),
-                      QPoint(info->prcDirty->right - 1, info->prcDirty->bottom - 1));
-    // Painted at once on the UI thread (a fade it runs itself shows each of
-    // its steps); a worker's steps are painted by the event loop, which
-    // neither waits for the next step nor makes it wait.
-    const bool now = IsUiThread();
-    BOOL ok = FALSE;
-    RunOnUiThread([&] {
-        auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
-        if (surface == nullptr) return;
-        surface->SetPicture(picture, std::move(dib), opacity, dirty ? &*dirty : nullptr, now);
-        ok = TRUE;
+    bool post = false;
+    {
+        // The window shares the pixels: device bitmaps never change once
+        // made, and a DIB section's are guarded while drawn on and while
+        // painted. A fade of a large strip would otherwise copy a whole
+        // picture every step.
+        std::lock_guard<std::mutex> lock(state->mutex);
+        const QRect all(QPoint(0, 0), pixels->size().expandedTo(state->picture.size()));
+        QRect changed = all;
+        if (info->prcDirty != nullptr && state->hasPicture && pixels->size() == state->picture.size())
+            changed = QRect(QPoint(info->prcDirty->left, info->prcDirty->top),
+                            QPoint(info->prcDirty->right - 1, info->prcDirty->bottom - 1))
+                          .intersected(all);
+        state->picture = *pixels;
+        state->dib = DibOfBitmapHandle(info->hbmSrc);
+        state->opacity = opacity;
+        state->hasPicture = true;
+        state->changed |= changed;
+        post = !state->flushPosted;
+        state->flushPosted = true;
+    }
+    {
         std::lock_guard<std::mutex> lock(gObserverMutex);
-        if (gObserver) gObserver(hwnd, opacity, picture.width(), picture.height());
-    });
-    return ok;
+        if (gObserver) gObserver(hwnd, opacity, pixels->width(), pixels->height());
+    }
+    // On the UI thread painted at once (a fade it runs itself shows each of
+    // its steps). As on Windows, an update from another thread does not
+    // wait for the window's thread: the event loop paints it, once for
+    // every update that came meanwhile.
+    auto flush = [hwnd](bool now) {
+        if (auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd))) surface->Flush(now);
+    };
+    if (IsUiThread()) flush(true);
+    else if (post && !PostToUiThread([flush] { flush(false); })) return FALSE;
+    return TRUE;
 }
 
 BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc,
@@ -260,13 +272,32 @@ BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZ
 }
 
 bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity) {
-    auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
-    return surface != nullptr && surface->Picture(picture, opacity);
+    const std::shared_ptr<LayeredState> state = StateOf(hwnd);
+    if (state == nullptr) return false;
+    qreal ratio = 1;
+    RunOnUiThread([&] {
+        if (QWidget* surface = detail::WindowWidget(hwnd)) ratio = surface->devicePixelRatioF();
+    });
+    std::lock_guard<std::mutex> lock(state->mutex);
+    if (!state->hasPicture) return false;
+    if (picture) {
+        if (state->dib != nullptr) {
+            std::lock_guard<std::mutex> pixels(state->dib->mutex);
+            *picture = state->picture.copy();
+        } else {
+            *picture = state->picture;
+        }
+        if (ratio != picture->devicePixelRatio()) picture->setDevicePixelRatio(ratio);
+    }
+    if (opacity) *opacity = state->opacity;
+    return true;
 }
 
 const void* LayeredWindowPixels(HWND hwnd) {
-    auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
-    return surface != nullptr ? surface->Pixels() : nullptr;
+    const std::shared_ptr<LayeredState> state = StateOf(hwnd);
+    if (state == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->hasPicture ? static_cast<const void*>(state->picture.constBits()) : nullptr;
 }
 
 }  // namespace platform
