@@ -149,7 +149,8 @@ constexpr BYTE AC_SRC_OVER = 0x00;
 constexpr BYTE AC_SRC_ALPHA = 0x01;
 constexpr DWORD ULW_ALPHA = 0x00000002;
 // FALSE for a window without WS_EX_LAYERED.
-// For tests and automation: sees every picture update of a layered window.
+// For tests and automation: sees every picture update of a layered window,
+// on the thread that made it, once the window holds it.
 ZP_EXPORT void SetLayeredWindowObserver(std::function<void(HWND hwnd, int opacity, int width, int height)> observer);
 ZP_EXPORT BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc,
                                    const POINT* pptSrc, COLORREF crKey, const BLENDFUNCTION* pblend, DWORD dwFlags);
