@@ -254,6 +254,8 @@ namespace {
 // Straight-alpha images up to this many pixels keep a premultiplied copy
 // for drawing them scaled: skin elements, stretched along whole sides.
 constexpr qint64 kSmallImage = 256 * 256;
+// A small image is scaled by itself up to this many pixels a side.
+constexpr qreal kBitmapSideForScaling = 32768;
 
 // Draws a large image in bands, each with a painter set as the graphics'
 // painter is. Only for what bands draw exactly as one painter would: no
@@ -287,13 +289,30 @@ GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float 
         return Ok;
     }
     const QImage* source = &image->pixels;
-    if (source->format() == QImage::Format_ARGB32 && qint64(source->width()) * source->height() <= kSmallImage &&
-        target.size() != QSizeF(source->size())) {
+    const bool small = qint64(source->width()) * source->height() <= kSmallImage;
+    if (source->format() == QImage::Format_ARGB32 && small && target.size() != QSizeF(source->size())) {
         if (image->premultipliedFrom != source->cacheKey() || image->premultiplied.isNull()) {
             image->premultiplied = source->convertToFormat(QImage::Format_ARGB32_Premultiplied);
             image->premultipliedFrom = source->cacheKey();
         }
         source = &image->premultiplied;
+    }
+    // A small image stretched over whole pixels (a skin's border along a
+    // side) is scaled by itself, then copied: Qt's painter interpolates such
+    // a stretch a few times slower, to the same pixels within a step or two.
+    const QTransform& world = painter->worldTransform();
+    const QRectF placed = target.translated(world.dx(), world.dy());
+    if (small && target.size() != QSizeF(source->size()) && world.type() <= QTransform::TxTranslate &&
+        placed == QRectF(placed.toRect()) && target.width() <= kBitmapSideForScaling &&
+        target.height() <= kBitmapSideForScaling) {
+        const bool smooth = painter->renderHints() & QPainter::SmoothPixmapTransform;
+        const QImage scaled = source->scaled(qRound(target.width()), qRound(target.height()), Qt::IgnoreAspectRatio,
+                                             smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+        if (!scaled.isNull()) {
+            if (!DrawInBands(painter, graphics->target->pixels, QRectF(target.topLeft(), scaled.size()), scaled))
+                painter->drawImage(target.topLeft(), scaled);
+            return Ok;
+        }
     }
     if (!DrawInBands(painter, graphics->target->pixels, target, *source)) painter->drawImage(target, *source);
     return Ok;
