@@ -97,6 +97,10 @@ struct _DOCKLET_STATE {
     std::atomic<bool> bStopRequested;
     // The token of this instance's GDI+ start-up; 0 when it failed.
     UINT_PTR gdiplusToken;
+    // What pStripComposite was framed for: the largest size it could take
+    // and the device pixel ratio (ComposeStripPicture's sizeMax and fRatio).
+    SIZE sizeStripMax;
+    float fStripRatio;
     // Guards strips and iCurrentStrip: the update worker holds it while it
     // empties the list and while it appends a record (never across a
     // network request); readers on any thread hold it while they read.

@@ -125,10 +125,15 @@ inline GpBrush* AsBrush(GpSolidFill* b) { return reinterpret_cast<GpBrush*>(b); 
 // UnknownImageFormat.
 ZP_EXPORT GpStatus GdipLoadImageFromFile(LPCWSTR filename, GpImage** image);
 ZP_EXPORT GpStatus GdipCreateBitmapFromFile(LPCWSTR filename, GpBitmap** bitmap);
-// A new bitmap of the format, every pixel fully transparent; stride and
-// scan0 must be 0 and null (the layer owns the pixels). A zero or negative
+// A new bitmap of the format, every pixel fully transparent, when stride
+// and scan0 are 0 and null (the layer owns the pixels). A zero or negative
 // side is InvalidParameter, as in GDI+; over 32768 pixels on a side or
 // 1 GiB of pixels is OutOfMemory (refused, not attempted).
+// Over a DIB section's pixels instead (scan0 the bits CreateDIBSection
+// handed out, stride width x 4, the DIB's size, PixelFormat32bppPARGB): the
+// bitmap draws into those very pixels, which keep what they held; any other
+// scan0 or stride is InvalidParameter, since the layer takes no pixels it
+// did not make. See CreateDIBSection for who may read them when.
 ZP_EXPORT GpStatus GdipCreateBitmapFromScan0(int width, int height, int stride, PixelFormat format, BYTE* scan0,
                                              GpBitmap** bitmap);
 ZP_EXPORT GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
@@ -136,6 +141,14 @@ ZP_EXPORT GpStatus GdipDisposeImage(GpImage* image);
 ZP_EXPORT GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 ZP_EXPORT GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 ZP_EXPORT GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
+// The resolution in dots per inch, both ways: 96 for every bitmap until it
+// is set (a decoded file's own figure is not read), kept by clones. Nothing
+// the layer draws depends on it; it is what the bitmap says of itself (the
+// docklet tells by it how many of its pixels make one of a window's). A
+// resolution that is not a positive finite number is InvalidParameter.
+ZP_EXPORT GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, float xdpi, float ydpi);
+ZP_EXPORT GpStatus GdipGetImageHorizontalResolution(GpImage* image, float* resolution);
+ZP_EXPORT GpStatus GdipGetImageVerticalResolution(GpImage* image, float* resolution);
 // The image stretched to exactly width x height (high-quality scaling, the
 // aspect not kept), in the image's pixel format. A zero side is
 // InvalidParameter; the callback is never called.
@@ -179,6 +192,46 @@ ZP_EXPORT HBITMAP CreateBitmapFromPremultiplied(int width, int height, int strid
 // them after the unlock and never sees what is drawn on the bitmap later.
 // Null when the bitmap is not locked so, or data belongs to another lock.
 ZP_EXPORT HBITMAP CreateBitmapFromLockedBits(GpBitmap* bitmap, const BitmapData* data);
+// A DIB section: a device bitmap whose pixels the program draws into, as
+// 32-bit premultiplied rows, top-down (a negative biHeight; bottom-up rows
+// and other depths are not offered, nor a file mapping: hSection null),
+// through a bitmap made over *ppvBits with GdipCreateBitmapFromScan0. They
+// start transparent. A layered window given it (UpdateLayeredWindow) shows
+// these very pixels, with no copy: while a graphics is open on a bitmap
+// over them, the window waits to paint (so it never shows half a drawing),
+// and drawing waits while the window paints. So a graphics open on such a
+// bitmap is for drawing only: the thread that holds it must not wait for
+// the UI thread meanwhile. The pixels live until the section is deleted
+// (DeleteObject) and no bitmap over them and no window showing them is
+// left. Null, with *ppvBits null, for anything else or a size the bitmaps
+// refuse.
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+ZP_EXPORT HBITMAP CreateDIBSection(void* hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                                   DWORD offset);
 ZP_EXPORT BOOL DeleteObject(HBITMAP hbm);
 ZP_EXPORT BOOL GetBitmapSize(HBITMAP hbm, SIZE* size);
 
@@ -204,6 +257,14 @@ ZP_EXPORT GpStatus GdipResetClip(GpGraphics* graphics);
 // is not saved (any more) changes nothing and is Ok, as in GDI+.
 ZP_EXPORT GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state);
 ZP_EXPORT GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state);
+// The world transform: what is drawn from here on is scaled or moved,
+// before what the transform did so far (prepend, GDI+'s default) or after
+// it (append); a reset makes it the identity again. A graphics starts with
+// the identity. A factor or offset that is not finite is InvalidParameter.
+enum MatrixOrder : int { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
+ZP_EXPORT GpStatus GdipScaleWorldTransform(GpGraphics* graphics, float sx, float sy, MatrixOrder order);
+ZP_EXPORT GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, float dx, float dy, MatrixOrder order);
+ZP_EXPORT GpStatus GdipResetWorldTransform(GpGraphics* graphics);
 // The source image scaled into the rectangle.
 ZP_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height);
 ZP_EXPORT GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, int x, int y, int width, int height);

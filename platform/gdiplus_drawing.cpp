@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
+#include "platform/bands_internal.h"
 #include "platform/qt_bridge.h"
 
 namespace platform {
@@ -42,6 +46,12 @@ GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
     *graphics = nullptr;
     if (image->graphics != nullptr) return ObjectBusy;
     auto* result = new GpGraphics;
+    // A DIB section's pixels may be on a window's screen: it waits for the
+    // drawing, so it never shows half of it.
+    if (image->dib != nullptr) {
+        result->dib = image->dib;
+        result->dibLock = std::unique_lock<std::mutex>(result->dib->mutex);
+    }
     if (!result->painter.begin(&image->pixels)) {
         delete result;
         return ObjectBusy;
@@ -63,6 +73,7 @@ GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
         graphics->painter.end();
         graphics->target->graphics = nullptr;
     }
+    if (graphics->dibLock.owns_lock()) graphics->dibLock.unlock();
     delete graphics;
     return Ok;
 }
@@ -166,6 +177,149 @@ GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state) {
     for (; graphics->savedStates >= state; --graphics->savedStates) painter->restore();
     return Ok;
 }
+GpStatus GdipScaleWorldTransform(GpGraphics* graphics, float sx, float sy, MatrixOrder order) {
+    if (graphics == nullptr || !Finite(sx, sy) || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
+        return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    // Qt's transforms map row vectors as GDI+'s do: "prepend" acts first.
+    const QTransform scale = QTransform::fromScale(sx, sy);
+    painter->setWorldTransform(order == MatrixOrderPrepend ? scale * painter->worldTransform()
+                                                           : painter->worldTransform() * scale);
+    return Ok;
+}
+
+GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, float dx, float dy, MatrixOrder order) {
+    if (graphics == nullptr || !Finite(dx, dy) || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
+        return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    const QTransform move = QTransform::fromTranslate(dx, dy);
+    painter->setWorldTransform(order == MatrixOrderPrepend ? move * painter->worldTransform()
+                                                           : painter->worldTransform() * move);
+    return Ok;
+}
+
+GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
+    if (graphics == nullptr) return InvalidParameter;
+    QPainter* painter = PainterOf(graphics);
+    if (painter == nullptr) return WrongState;
+    painter->resetTransform();
+    return Ok;
+}
+
+namespace detail {
+
+namespace {
+
+// The threads that paint bands: made once, kept for the process, waiting
+// for the next job on a condition variable (so the sanitizers see who
+// hands what to whom). One job at a time; a caller that finds the pool
+// busy paints alone. The calling thread paints one band itself.
+class BandPool {
+public:
+    static BandPool& Get() {
+        // Never destroyed: its threads wait until the process ends.
+        static BandPool* pool = new BandPool(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        return *pool;
+    }
+    int Size() const { return size_; }
+
+    // Runs job(0) .. job(n - 1), n at most Size(), and returns when all
+    // have run; false, running none, while another caller's job runs.
+    bool Run(int n, const std::function<void(int)>& job) {
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            next_ = 1;
+            count_ = n;
+            left_ = n - 1;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return left_ == 0; });
+        job_ = nullptr;
+        return true;
+    }
+
+private:
+    explicit BandPool(unsigned size) : size_(static_cast<int>(size)) {
+        for (int i = 1; i < size_; ++i) std::thread([this] { Work(); }).detach();
+    }
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return job_ != nullptr && next_ < count_; });
+            const int index = next_++;
+            const std::function<void(int)>* job = job_;
+            lock.unlock();
+            (*job)(index);
+            lock.lock();
+            if (--left_ == 0) done_.notify_one();
+        }
+    }
+
+    const int size_;
+    std::mutex busy_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    int next_ = 0, count_ = 0, left_ = 0;
+};
+
+}  // namespace
+
+bool PaintInBands(QImage& target, const QRect& area, const std::function<void(QPainter&)>& paint) {
+    const QRect rows = area.intersected(target.rect());
+    if (rows.isEmpty() || qint64(rows.width()) * rows.height() < kBandedPixels) return false;
+    BandPool& pool = BandPool::Get();
+    const int bands = std::min(pool.Size(), rows.height() / 32);
+    if (bands < 2) return false;
+    // The rows are written through views of them; whoever holds a painter
+    // on target has its pixels to itself, so they are not shared.
+    uchar* bits = const_cast<uchar*>(target.constBits());
+    const qsizetype stride = target.bytesPerLine();
+    return pool.Run(bands, [&](int k) {
+        const int top = rows.top() + rows.height() * k / bands;
+        const int bottom = rows.top() + rows.height() * (k + 1) / bands;
+        QImage band(bits + top * stride, target.width(), bottom - top, stride, target.format());
+        QPainter p(&band);
+        p.translate(0, -top);
+        paint(p);
+    });
+}
+
+}  // namespace detail
+
+namespace {
+
+// Straight-alpha images up to this many pixels keep a premultiplied copy
+// for drawing them scaled: skin elements, stretched along whole sides.
+constexpr qint64 kSmallImage = 256 * 256;
+// A small image is scaled by itself up to this many pixels a side.
+constexpr qreal kBitmapSideForScaling = 32768;
+
+// Draws a large image in bands, each with a painter set as the graphics'
+// painter is. Only for what bands draw exactly as one painter would: no
+// world transform but a move, no clipping, full opacity. False when it did
+// not draw.
+bool DrawInBands(QPainter* painter, QImage& target, const QRectF& rect, const QImage& source) {
+    const QTransform& world = painter->worldTransform();
+    if (world.type() > QTransform::TxTranslate || painter->hasClipping() || painter->opacity() != 1.0) return false;
+    const QRectF placed = rect.translated(world.dx(), world.dy());
+    const auto mode = painter->compositionMode();
+    const auto hints = painter->renderHints();
+    return detail::PaintInBands(target, placed.toAlignedRect(), [&](QPainter& p) {
+        p.setCompositionMode(mode);
+        p.setRenderHints(hints);
+        p.drawImage(placed, source);
+    });
+}
+
+}  // namespace
 
 GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
     if (graphics == nullptr || image == nullptr) return InvalidParameter;
@@ -175,10 +329,37 @@ GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float 
     if (width == 0 || height == 0) return Ok;
     const QRectF target(x, y, width, height);
     // Drawing an image into itself would read pixels as they are written.
-    if (image == graphics->target)
+    if (image == graphics->target) {
         painter->drawImage(target, image->pixels.copy());
-    else
-        painter->drawImage(target, image->pixels);
+        return Ok;
+    }
+    const QImage* source = &image->pixels;
+    const bool small = qint64(source->width()) * source->height() <= kSmallImage;
+    if (source->format() == QImage::Format_ARGB32 && small && target.size() != QSizeF(source->size())) {
+        if (image->premultipliedFrom != source->cacheKey() || image->premultiplied.isNull()) {
+            image->premultiplied = source->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            image->premultipliedFrom = source->cacheKey();
+        }
+        source = &image->premultiplied;
+    }
+    // A small image stretched over whole pixels (a skin's border along a
+    // side) is scaled by itself, then copied: Qt's painter interpolates such
+    // a stretch a few times slower, to the same pixels within a step or two.
+    const QTransform& world = painter->worldTransform();
+    const QRectF placed = target.translated(world.dx(), world.dy());
+    if (small && target.size() != QSizeF(source->size()) && world.type() <= QTransform::TxTranslate &&
+        placed == QRectF(placed.toRect()) && target.width() <= kBitmapSideForScaling &&
+        target.height() <= kBitmapSideForScaling) {
+        const bool smooth = painter->renderHints() & QPainter::SmoothPixmapTransform;
+        const QImage scaled = source->scaled(qRound(target.width()), qRound(target.height()), Qt::IgnoreAspectRatio,
+                                             smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+        if (!scaled.isNull()) {
+            if (!DrawInBands(painter, graphics->target->pixels, QRectF(target.topLeft(), scaled.size()), scaled))
+                painter->drawImage(target.topLeft(), scaled);
+            return Ok;
+        }
+    }
+    if (!DrawInBands(painter, graphics->target->pixels, target, *source)) painter->drawImage(target, *source);
     return Ok;
 }
 

@@ -8,6 +8,11 @@
 #include <QImageReader>
 #include <QString>
 
+#include <sys/mman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
 #include <mutex>
 
 #include "platform/qt_bridge.h"
@@ -18,7 +23,8 @@ namespace platform {
 // A device bitmap: what GDI would keep for the HBITMAP, an opaque picture.
 struct HBITMAP__ {
     // Format_RGB32, or Format_ARGB32_Premultiplied for the pictures of
-    // layered windows; never changed once made, so it may share its pixels.
+    // layered windows; never changed once made, so it may share its pixels
+    // (but a DIB section's, which its bitmaps draw into: see gDibSections).
     QImage pixels;
 };
 
@@ -32,6 +38,60 @@ constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
 // nonsense size from becoming an allocation the process cannot survive.
 constexpr int kMaxBitmapSide = 32768;
 constexpr qint64 kMaxBitmapBytes = qint64(1) << 30;
+
+// The DIB sections whose pixels are alive, by the address of their first
+// row, for the bitmaps made over them.
+std::mutex gDibMutex;
+std::map<const void*, std::weak_ptr<DibPixels>> gDibs;
+// The DIB sections among the device bitmaps, with their pixels.
+std::map<HBITMAP, std::shared_ptr<DibPixels>> gDibSections;
+
+std::shared_ptr<DibPixels> FindDib(const void* bits) {
+    std::lock_guard<std::mutex> lock(gDibMutex);
+    auto it = gDibs.find(bits);
+    return it != gDibs.end() ? it->second.lock() : nullptr;
+}
+
+bool ValidResolution(float dpi) { return std::isfinite(dpi) && dpi > 0; }
+
+// Pixels of a large picture come straight from the system, zero-filled (so
+// transparent), in pages of 2 MiB where the system offers them: a strip
+// window's pictures are tens of megabytes each, and touching them first
+// page by 4 KiB page costs more than drawing them.
+constexpr std::size_t kLargePixels = std::size_t(2) << 20;
+
+struct Mapping {
+    void* start;
+    std::size_t length;
+};
+
+void Unmap(void* info) {
+    auto* mapping = static_cast<Mapping*>(info);
+    munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+
+// A new image of the size and format, every byte 0; null when it cannot be
+// had.
+QImage ZeroedPixels(int width, int height, QImage::Format format) {
+    const qsizetype bytesPerLine = ((qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32) * 4;
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(height);
+    if (bytes >= kLargePixels) {
+        // Aligned to 2 MiB, so the pages can be large ones.
+        const std::size_t length = bytes + kLargePixels;
+        void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start != MAP_FAILED) {
+            auto at = (reinterpret_cast<std::uintptr_t>(start) + kLargePixels - 1) & ~(kLargePixels - 1);
+            madvise(reinterpret_cast<void*>(at), bytes, MADV_HUGEPAGE);
+            QImage pixels(reinterpret_cast<uchar*>(at), width, height, bytesPerLine, format, Unmap,
+                          new Mapping{start, length});
+            if (!pixels.isNull()) return pixels;
+        }
+    }
+    QImage pixels(width, height, format);
+    if (!pixels.isNull()) pixels.fill(0);
+    return pixels;
+}
 
 bool WithinDecodeBound(QSize size) {
     return size.width() <= kMaxDecodedSide && size.height() <= kMaxDecodedSide &&
@@ -95,13 +155,24 @@ GpStatus Decode(LPCWSTR filename, GpBitmap** bitmap) {
     // The header's size spares decoding what is plainly too large ...
     if (QSize announced = reader.size(); announced.isValid() && !WithinDecodeBound(announced))
         return UnknownImageFormat;
-    QImage pixels = reader.read();  // an animation's first frame, a TIFF's first page
+    // Decoded into pixels of ours where the decoder takes them (it does when
+    // they have the size and format it is about to make).
+    QImage pixels;
+    if (QSize announced = reader.size();
+        announced.isValid() && qint64(announced.width()) * announced.height() * 4 >= qint64(kLargePixels)) {
+        if (const QImage::Format made = reader.imageFormat(); made != QImage::Format_Invalid)
+            pixels = ZeroedPixels(announced.width(), announced.height(), made);
+    }
+    if (!reader.read(&pixels)) pixels = QImage();  // an animation's first frame, a TIFF's first page
     if (pixels.isNull())
         return reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
     // ... but only the decoded picture is the truth (a GIF frame may reach
     // past its announced screen).
     if (!WithinDecodeBound(pixels.size())) return UnknownImageFormat;
-    pixels = pixels.convertToFormat(QImage::Format_ARGB32);
+    // An opaque picture's 32-bit rows are ARGB already (alpha 255): named
+    // so rather than converted, so a large strip is not held twice.
+    if (pixels.format() != QImage::Format_RGB32 || !pixels.reinterpretAsFormat(QImage::Format_ARGB32))
+        pixels = std::move(pixels).convertToFormat(QImage::Format_ARGB32);
     if (pixels.isNull()) return OutOfMemory;
     auto* result = new GpBitmap;
     result->pixels = std::move(pixels);
@@ -125,12 +196,24 @@ GpStatus GdipCreateBitmapFromScan0(int width, int height, int stride, PixelForma
                                    GpBitmap** bitmap) {
     if (bitmap == nullptr) return InvalidParameter;
     *bitmap = nullptr;
-    if (width <= 0 || height <= 0 || stride != 0 || scan0 != nullptr || !IsOurFormat(format))
-        return InvalidParameter;
+    if (width <= 0 || height <= 0 || !IsOurFormat(format)) return InvalidParameter;
+    if (scan0 != nullptr) {
+        std::shared_ptr<DibPixels> dib = FindDib(scan0);
+        if (dib == nullptr || format != PixelFormat32bppPARGB || dib->pixels.width() != width ||
+            dib->pixels.height() != height || stride != dib->pixels.bytesPerLine())
+            return InvalidParameter;
+        auto* result = new GpBitmap;
+        // A view of the section's rows: drawn into in place, since nothing
+        // else refers to this view's data.
+        result->pixels = QImage(scan0, width, height, stride, QImage::Format_ARGB32_Premultiplied);
+        result->dib = std::move(dib);
+        *bitmap = result;
+        return Ok;
+    }
+    if (stride != 0) return InvalidParameter;
     if (!WithinBitmapBound(width, height)) return OutOfMemory;
-    QImage pixels(width, height, QtFormat(format));
+    QImage pixels = ZeroedPixels(width, height, QtFormat(format));
     if (pixels.isNull()) return OutOfMemory;
-    pixels.fill(Qt::transparent);
     auto* result = new GpBitmap;
     result->pixels = std::move(pixels);
     *bitmap = result;
@@ -144,6 +227,8 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
     if (pixels.isNull()) return OutOfMemory;
     auto* result = new GpBitmap;
     result->pixels = std::move(pixels);
+    result->dpiX = image->dpiX;
+    result->dpiY = image->dpiY;
     *clone = result;
     return Ok;
 }
@@ -155,6 +240,7 @@ GpStatus GdipDisposeImage(GpImage* image) {
         // now, and the graphics refuses to draw from here on.
         graphics->painter.end();
         graphics->target = nullptr;
+        if (graphics->dibLock.owns_lock()) graphics->dibLock.unlock();
     }
     delete static_cast<GpBitmap*>(image);
     return Ok;
@@ -176,6 +262,25 @@ GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
     if (image == nullptr || format == nullptr) return InvalidParameter;
     *format = image->pixels.format() == QImage::Format_ARGB32_Premultiplied ? PixelFormat32bppPARGB
                                                                             : PixelFormat32bppARGB;
+    return Ok;
+}
+
+GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, float xdpi, float ydpi) {
+    if (bitmap == nullptr || !ValidResolution(xdpi) || !ValidResolution(ydpi)) return InvalidParameter;
+    bitmap->dpiX = xdpi;
+    bitmap->dpiY = ydpi;
+    return Ok;
+}
+
+GpStatus GdipGetImageHorizontalResolution(GpImage* image, float* resolution) {
+    if (image == nullptr || resolution == nullptr) return InvalidParameter;
+    *resolution = image->dpiX;
+    return Ok;
+}
+
+GpStatus GdipGetImageVerticalResolution(GpImage* image, float* resolution) {
+    if (image == nullptr || resolution == nullptr) return InvalidParameter;
+    *resolution = image->dpiY;
     return Ok;
 }
 
@@ -218,8 +323,10 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const Rect* rect, UINT flags, Pixe
     // handed out never change. A graphics already open goes on drawing into
     // the pixels it began with: then, and for a part or another format, the
     // lock copies.
+    // A DIB section's rows are drawn into in place, so they are copied too.
     QImage locked;
-    if (area == whole && QtFormat(format) == bitmap->pixels.format() && bitmap->graphics == nullptr)
+    if (area == whole && QtFormat(format) == bitmap->pixels.format() && bitmap->graphics == nullptr &&
+        bitmap->dib == nullptr)
         locked = bitmap->pixels;
     else
         locked = bitmap->pixels.copy(area).convertToFormat(QtFormat(format));
@@ -279,8 +386,54 @@ HBITMAP CreateBitmapFromLockedBits(GpBitmap* bitmap, const BitmapData* data) {
     return new HBITMAP__{bitmap->lockedCopy};
 }
 
+HBITMAP CreateDIBSection(void*, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD) {
+    if (ppvBits != nullptr) *ppvBits = nullptr;
+    if (pbmi == nullptr || ppvBits == nullptr || hSection != nullptr || usage != DIB_RGB_COLORS) return nullptr;
+    const BITMAPINFOHEADER& h = pbmi->bmiHeader;
+    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biBitCount != 32 || h.biCompression != BI_RGB ||
+        h.biWidth <= 0 || h.biHeight >= 0 || !WithinBitmapBound(h.biWidth, -qint64(h.biHeight)))
+        return nullptr;
+    QImage pixels = ZeroedPixels(h.biWidth, -h.biHeight, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull()) return nullptr;
+    const void* bits = pixels.constBits();
+    // Its entry goes with the last owner of the pixels.
+    std::shared_ptr<DibPixels> dib(new DibPixels, [bits](DibPixels* p) {
+        {
+            std::lock_guard<std::mutex> lock(gDibMutex);
+            gDibs.erase(bits);
+        }
+        delete p;
+    });
+    dib->pixels = std::move(pixels);
+    {
+        std::lock_guard<std::mutex> lock(gDibMutex);
+        gDibs[bits] = dib;
+    }
+    // constBits: the rows are the section's own, not shared with any other
+    // image, so they are handed out as they are.
+    *ppvBits = const_cast<void*>(bits);
+    auto* hbm = new HBITMAP__{dib->pixels};
+    std::lock_guard<std::mutex> lock(gDibMutex);
+    gDibSections[hbm] = std::move(dib);
+    return hbm;
+}
+
+std::shared_ptr<DibPixels> DibOfBitmapHandle(HBITMAP hbm) {
+    std::lock_guard<std::mutex> lock(gDibMutex);
+    auto it = gDibSections.find(hbm);
+    return it != gDibSections.end() ? it->second : nullptr;
+}
+
 BOOL DeleteObject(HBITMAP hbm) {
     if (hbm == nullptr) return FALSE;
+    std::shared_ptr<DibPixels> dib;  // let go after the lock, which its deleter takes
+    {
+        std::lock_guard<std::mutex> lock(gDibMutex);
+        if (auto it = gDibSections.find(hbm); it != gDibSections.end()) {
+            dib = std::move(it->second);
+            gDibSections.erase(it);
+        }
+    }
     delete hbm;
     return TRUE;
 }

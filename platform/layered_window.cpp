@@ -2,16 +2,25 @@
 // paints the picture it was last given at its constant opacity, and turns
 // the mouse, the wheel and the keyboard into the window's messages.
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include <map>
+#include <memory>
 #include <mutex>
 
+#include "platform/bands_internal.h"
 #include "platform/qt_bridge.h"
 #include "platform/ui_thread.h"
 #include "platform/window_internal.h"
@@ -61,6 +70,28 @@ LPARAM PointParam(QPoint p) {
     return static_cast<LPARAM>((static_cast<DWORD>(p.y() & 0xFFFF) << 16) | static_cast<DWORD>(p.x() & 0xFFFF));
 }
 
+// What a layered window shows: written by whichever thread updates the
+// window, read by the UI thread when it paints. It outlives the widget for
+// a thread that updates the window as it goes.
+struct LayeredState {
+    std::mutex mutex;
+    QImage picture;
+    std::shared_ptr<DibPixels> dib;  // while picture shows a DIB section's pixels
+    int opacity = 0;
+    bool hasPicture = false;
+    QRect changed;             // in the picture's pixels, since the last flush
+    bool flushPosted = false;  // a flush is on its way to the UI thread
+};
+
+std::mutex gStatesMutex;
+std::map<HWND, std::shared_ptr<LayeredState>> gStates;
+
+std::shared_ptr<LayeredState> StateOf(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(gStatesMutex);
+    auto it = gStates.find(hwnd);
+    return it != gStates.end() ? it->second : nullptr;
+}
+
 class LayeredSurface : public QWidget {
 public:
     explicit LayeredSurface(HWND hwnd)
@@ -72,36 +103,102 @@ public:
         setAttribute(Qt::WA_DeleteOnClose, false);
         setFocusPolicy(Qt::ClickFocus);
         setMouseTracking(false);
+        sincePaint_.start();
+        later_.setSingleShot(true);
+        connect(&later_, &QTimer::timeout, this, [this] {
+            update(pending_);
+            pending_ = QRegion();
+        });
+        std::lock_guard<std::mutex> lock(gStatesMutex);
+        gStates[hwnd_] = state_;
+    }
+    ~LayeredSurface() override {
+        std::lock_guard<std::mutex> lock(gStatesMutex);
+        gStates.erase(hwnd_);
     }
 
-    void SetPicture(const QImage& picture, int opacity) {
+    // Paints what changed since the last flush: now on request, else when
+    // the event loop comes to it.
+    void Flush(bool now) {
+        QRect changed;
+        bool shared = false;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            picture_ = picture;
-            opacity_ = opacity;
-            hasPicture_ = true;
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            changed = state_->changed;
+            state_->changed = QRect();
+            state_->flushPosted = false;
+            shared = state_->dib != nullptr;
         }
-        // Painted now: a fade is a run of these calls without a pause.
-        repaint();
-    }
-
-    bool Picture(QImage* picture, int* opacity) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!hasPicture_) return false;
-        if (picture) *picture = picture_;
-        if (opacity) *opacity = opacity_;
-        return true;
+        if (changed.isEmpty()) return;
+        // Device pixels to the widget's own, rounded outwards.
+        const qreal ratio = devicePixelRatioF();
+        const QRect area = QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio,
+                                  changed.height() / ratio)
+                               .toAlignedRect();
+        if (now) {
+            repaint(area);
+        } else if (!shared) {
+            update(pending_.united(area));
+            pending_ = QRegion();
+            later_.stop();
+        } else {
+            // A worker's steps into a shared buffer come faster than a
+            // screen shows them: painted at most once a screen refresh,
+            // each time the latest step, and the drawing of the next step
+            // never waits for the painting of one nobody would see.
+            pending_ |= area;
+            if (later_.isActive()) return;
+            const qreal hz = screen() != nullptr && screen()->refreshRate() > 0 ? screen()->refreshRate() : 60;
+            const qint64 wait = static_cast<qint64>(1000 / hz) - sincePaint_.elapsed();
+            if (wait > 0) {
+                later_.start(static_cast<int>(wait));
+            } else {
+                update(pending_);
+                pending_ = QRegion();
+            }
+        }
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
+        sincePaint_.restart();
+        // In device pixels, the picture's own: one of its pixels to one of
+        // the screen's, whatever the device pixel ratio.
+        const qreal ratio = devicePixelRatioF();
+        const QRect area = QRectF(e->rect().x() * ratio, e->rect().y() * ratio, e->rect().width() * ratio,
+                                  e->rect().height() * ratio)
+                               .toAlignedRect();
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        std::unique_lock<std::mutex> pixels;
+        if (state_->dib != nullptr) pixels = std::unique_lock<std::mutex>(state_->dib->mutex);
+        const QImage& picture = state_->picture;
+        const int opacity = state_->opacity;
+        const QRect shown = area.intersected(picture.rect());
+        auto paint = [&](QPainter& p) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            if (opacity == 255 && shown == area) {
+                // Every pixel of the area replaced: a plain copy.
+                p.drawImage(shown.topLeft(), picture, shown);
+                return;
+            }
+            p.fillRect(area, Qt::transparent);
+            if (opacity == 0 || shown.isEmpty()) return;
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setOpacity(opacity / 255.0);
+            p.drawImage(shown.topLeft(), picture, shown);
+        };
+        // A large area straight into the window's own pixels, on several
+        // threads (a fade step of a large strip is most of the window); only
+        // for a rectangle: a painter clips to any other region, outside
+        // which nothing reaches the screen until the next paint.
+        QBackingStore* store = backingStore();
+        auto* surface = store != nullptr ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+        if (surface != nullptr && surface->depth() == 32 && e->region().rectCount() == 1 &&
+            surface->rect().contains(area) && detail::PaintInBands(*surface, area, paint))
+            return;
         QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        std::lock_guard<std::mutex> lock(mutex_);
-        p.setOpacity(opacity_ / 255.0);
-        p.drawImage(0, 0, picture_);
+        p.scale(1 / ratio, 1 / ratio);
+        paint(p);
     }
     void mousePressEvent(QMouseEvent* e) override {
         // A click makes the window the active one, as on Windows, so the
@@ -166,10 +263,11 @@ private:
     }
 
     HWND hwnd_;
-    std::mutex mutex_;
-    QImage picture_;
-    int opacity_ = 0;
-    bool hasPicture_ = false;
+    const std::shared_ptr<LayeredState> state_ = std::make_shared<LayeredState>();
+    // Painting a shared buffer at most once a screen refresh (UI thread).
+    QElapsedTimer sincePaint_;
+    QTimer later_;
+    QRegion pending_;
 };
 
 }  // namespace
@@ -191,38 +289,94 @@ QWidget* CreateLayeredSurface(HWND hwnd) {
 }
 }  // namespace detail
 
-BOOL UpdateLayeredWindow(HWND hwnd, void*, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc, const POINT*,
-                         COLORREF, const BLENDFUNCTION* pblend, DWORD) {
+BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info) {
+    if (info == nullptr || info->cbSize != sizeof(UPDATELAYEREDWINDOWINFO)) return FALSE;
     if (!(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_LAYERED)) return FALSE;
-    const QImage* pixels = PixelsOfBitmapHandle(hbmSrc);
+    const QImage* pixels = PixelsOfBitmapHandle(info->hbmSrc);
     if (pixels == nullptr) return FALSE;
-    // Device bitmaps never change once made, so the surface may share the
-    // pixels: a fade of a large strip would otherwise copy a whole picture
-    // every step and hold it twice.
-    const QImage picture = *pixels;
-    const int opacity = pblend != nullptr ? pblend->SourceConstantAlpha : 255;
-    if (pptDst != nullptr || psize != nullptr) {
+    const std::shared_ptr<LayeredState> state = StateOf(hwnd);
+    if (state == nullptr) return FALSE;
+    const int opacity = info->pblend != nullptr ? info->pblend->SourceConstantAlpha : 255;
+    if (info->pptDst != nullptr || info->psize != nullptr) {
         RECT rc{};
         GetWindowRect(hwnd, &rc);
-        const int x = pptDst ? pptDst->x : rc.left, y = pptDst ? pptDst->y : rc.top;
-        const int cx = psize ? psize->cx : rc.right - rc.left, cy = psize ? psize->cy : rc.bottom - rc.top;
-        SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        const int x = info->pptDst ? info->pptDst->x : rc.left, y = info->pptDst ? info->pptDst->y : rc.top;
+        const int cx = info->psize ? info->psize->cx : rc.right - rc.left;
+        const int cy = info->psize ? info->psize->cy : rc.bottom - rc.top;
+        if (x != rc.left || y != rc.top || cx != rc.right - rc.left || cy != rc.bottom - rc.top)
+            SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    BOOL ok = FALSE;
-    RunOnUiThread([&] {
-        auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
-        if (surface == nullptr) return;
-        surface->SetPicture(picture, opacity);
-        ok = TRUE;
+    bool post = false;
+    {
+        // The window shares the pixels: device bitmaps never change once
+        // made, and a DIB section's are guarded while drawn on and while
+        // painted. A fade of a large strip would otherwise copy a whole
+        // picture every step.
+        std::lock_guard<std::mutex> lock(state->mutex);
+        const QRect all(QPoint(0, 0), pixels->size().expandedTo(state->picture.size()));
+        QRect changed = all;
+        if (info->prcDirty != nullptr && state->hasPicture && pixels->size() == state->picture.size())
+            changed = QRect(QPoint(info->prcDirty->left, info->prcDirty->top),
+                            QPoint(info->prcDirty->right - 1, info->prcDirty->bottom - 1))
+                          .intersected(all);
+        state->picture = *pixels;
+        state->dib = DibOfBitmapHandle(info->hbmSrc);
+        state->opacity = opacity;
+        state->hasPicture = true;
+        state->changed |= changed;
+        post = !state->flushPosted;
+        state->flushPosted = true;
+    }
+    {
         std::lock_guard<std::mutex> lock(gObserverMutex);
-        if (gObserver) gObserver(hwnd, opacity, picture.width(), picture.height());
-    });
-    return ok;
+        if (gObserver) gObserver(hwnd, opacity, pixels->width(), pixels->height());
+    }
+    // On the UI thread painted at once (a fade it runs itself shows each of
+    // its steps). As on Windows, an update from another thread does not
+    // wait for the window's thread: the event loop paints it, once for
+    // every update that came meanwhile.
+    auto flush = [hwnd](bool now) {
+        if (auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd))) surface->Flush(now);
+    };
+    if (IsUiThread()) flush(true);
+    else if (post && !PostToUiThread([flush] { flush(false); })) return FALSE;
+    return TRUE;
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc,
+                         const POINT* pptSrc, COLORREF crKey, const BLENDFUNCTION* pblend, DWORD dwFlags) {
+    const UPDATELAYEREDWINDOWINFO info{sizeof(UPDATELAYEREDWINDOWINFO), hdcDst, pptDst, psize, hbmSrc, pptSrc,
+                                       crKey, pblend, dwFlags, nullptr};
+    return UpdateLayeredWindowIndirect(hwnd, &info);
 }
 
 bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity) {
-    auto* surface = dynamic_cast<LayeredSurface*>(detail::WindowWidget(hwnd));
-    return surface != nullptr && surface->Picture(picture, opacity);
+    const std::shared_ptr<LayeredState> state = StateOf(hwnd);
+    if (state == nullptr) return false;
+    qreal ratio = 1;
+    RunOnUiThread([&] {
+        if (QWidget* surface = detail::WindowWidget(hwnd)) ratio = surface->devicePixelRatioF();
+    });
+    std::lock_guard<std::mutex> lock(state->mutex);
+    if (!state->hasPicture) return false;
+    if (picture) {
+        if (state->dib != nullptr) {
+            std::lock_guard<std::mutex> pixels(state->dib->mutex);
+            *picture = state->picture.copy();
+        } else {
+            *picture = state->picture;
+        }
+        if (ratio != picture->devicePixelRatio()) picture->setDevicePixelRatio(ratio);
+    }
+    if (opacity) *opacity = state->opacity;
+    return true;
+}
+
+const void* LayeredWindowPixels(HWND hwnd) {
+    const std::shared_ptr<LayeredState> state = StateOf(hwnd);
+    if (state == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->hasPicture ? static_cast<const void*>(state->picture.constBits()) : nullptr;
 }
 
 }  // namespace platform

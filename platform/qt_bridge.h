@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/gdiplus.h"
@@ -33,9 +35,14 @@ ZP_EXPORT const QImage* PixelsOfBitmapHandle(HBITMAP hbm);
 ZP_EXPORT bool AttachWidget(HWND hwnd, QWidget* widget, bool owned);
 ZP_EXPORT QWidget* WidgetOf(HWND hwnd);
 
-// What a layered window shows: its last picture and opacity (false when
-// it is no layered window or has been given no picture yet).
+// What a layered window shows: its last picture, in device pixels (with
+// the device pixel ratio of the window's screen), and its opacity; false
+// when it is no layered window or has been given no picture yet. A DIB
+// section's pixels, which change with the next drawing, come as a copy.
 ZP_EXPORT bool LayeredWindowPicture(HWND hwnd, QImage* picture, int* opacity);
+// The address of the pixels the window shows (not a copy's): for telling
+// whether a window shows a given bitmap's own pixels. Null as above.
+ZP_EXPORT const void* LayeredWindowPixels(HWND hwnd);
 
 // The plain text of the window's tooltip (platform/tooltips.h), as the
 // tool was given it; empty when it has none.
@@ -61,6 +68,18 @@ ZP_EXPORT QStringList ListFontFamilies(const QStringList& installed, const std::
 
 // The records behind the GDI+ handles that more than one of the layer's
 // files reads. The dock program has no business with them beyond ImageOf.
+
+// The pixels of a DIB section (CreateDIBSection), shared by the section,
+// the bitmaps made over them and the layered windows showing them; the
+// mutex is held while a graphics draws on them and while a window paints
+// them.
+struct DibPixels {
+    std::mutex mutex;
+    QImage pixels;  // Format_ARGB32_Premultiplied
+};
+// The DIB section's pixels, or null for another device bitmap.
+std::shared_ptr<DibPixels> DibOfBitmapHandle(HBITMAP hbm);
+
 struct GpImage {
     // Format_ARGB32 or Format_ARGB32_Premultiplied, never anything else.
     QImage pixels;
@@ -70,11 +89,23 @@ struct GpImage {
     // A QImage takes one painter at a time, so one graphics at most; it is
     // ended when the image goes first, so no painter outlives its pixels.
     GpGraphics* graphics = nullptr;
+    // A bitmap over a DIB section's pixels: pixels is a view of them, which
+    // is drawn into in place and never shared out (a lock copies).
+    std::shared_ptr<DibPixels> dib;
+    float dpiX = 96, dpiY = 96;
+    // A small straight-alpha image's premultiplied copy, for drawing it
+    // scaled (Qt scales premultiplied pixels far faster), and the cache key
+    // of the pixels it was made from.
+    QImage premultiplied;
+    qint64 premultipliedFrom = 0;
 };
 struct GpBitmap : GpImage {};
 
 struct GpGraphics {
     GpImage* target = nullptr;  // null once the image was disposed
+    // Over a DIB section: its pixels are held while the graphics is open.
+    std::shared_ptr<DibPixels> dib;
+    std::unique_lock<std::mutex> dibLock;
     QPainter painter;
     // The painter's saves made by GdipSaveGraphics, which hands out their count.
     UINT savedStates = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -729,22 +730,28 @@ struct Screen {
     RECT monitor;
     RECT work;
     bool primary;
+    qreal ratio;  // device pixels per logical pixel
 };
 
 // The desktop's screens as they are now, the primary one first when there
-// is an override.
-std::vector<Screen> Screens() {
+// is an override; their device pixel ratios only when asked for (1 else).
+std::vector<Screen> Screens(bool withRatios = false) {
     std::vector<Screen> screens;
     if (gScreenWidth > 0 && gScreenHeight > 0) {
+        qreal ratio = 1;
+        if (withRatios) RunOnUiThread([&] {
+            if (const QScreen* primary = QGuiApplication::primaryScreen()) ratio = primary->devicePixelRatio();
+        });
         const RECT all{0, 0, gScreenWidth, gScreenHeight};
         std::lock_guard<std::mutex> lock(gWorkAreaMutex);
-        screens.push_back(Screen{all, gWorkArea.value_or(all), true});
+        screens.push_back(Screen{all, gWorkArea.value_or(all), true, ratio});
         return screens;
     }
     RunOnUiThread([&] {
         const QScreen* primary = QGuiApplication::primaryScreen();
         for (const QScreen* screen : QGuiApplication::screens())
-            screens.push_back(Screen{ToRect(screen->geometry()), ToRect(screen->availableGeometry()), screen == primary});
+            screens.push_back(Screen{ToRect(screen->geometry()), ToRect(screen->availableGeometry()), screen == primary,
+                                     screen->devicePixelRatio()});
     });
     return screens;
 }
@@ -791,6 +798,11 @@ HMONITOR MonitorFromRect(const RECT* lprc, DWORD dwFlags) {
     return MonitorHandle(best);
 }
 
+HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags) {
+    const RECT point{pt.x, pt.y, pt.x + 1, pt.y + 1};
+    return MonitorFromRect(&point, dwFlags);
+}
+
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
     RECT rc{};
     if (!GetWindowRect(hwnd, &rc)) return nullptr;
@@ -815,6 +827,15 @@ BOOL GetMonitorInfoW(HMONITOR hMonitor, MONITORINFO* lpmi) {
     lpmi->rcWork = screens[index].work;
     lpmi->dwFlags = screens[index].primary ? MONITORINFOF_PRIMARY : 0;
     return TRUE;
+}
+
+HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE, UINT* dpiX, UINT* dpiY) {
+    if (dpiX == nullptr || dpiY == nullptr) return E_INVALIDARG;
+    const std::vector<Screen> screens = Screens(true);
+    const std::size_t index = reinterpret_cast<std::uintptr_t>(hmonitor) - 1;
+    if (hmonitor == nullptr || index >= screens.size()) return E_INVALIDARG;
+    *dpiX = *dpiY = static_cast<UINT>(std::lround(96 * screens[index].ratio));
+    return S_OK;
 }
 
 void SetWorkAreaOverride(const RECT* work) {

@@ -198,10 +198,35 @@ constexpr BYTE AC_SRC_OVER = 0x00;
 constexpr BYTE AC_SRC_ALPHA = 0x01;
 constexpr DWORD ULW_ALPHA = 0x00000002;
 // FALSE for a window without WS_EX_LAYERED.
-// For tests and automation: sees every picture update of a layered window.
+// For tests and automation: sees every picture update of a layered window,
+// on the thread that made it, once the window holds it.
 ZP_EXPORT void SetLayeredWindowObserver(std::function<void(HWND hwnd, int opacity, int width, int height)> observer);
 ZP_EXPORT BOOL UpdateLayeredWindow(HWND hwnd, void* hdcDst, const POINT* pptDst, const SIZE* psize, HBITMAP hbmSrc,
                                    const POINT* pptSrc, COLORREF crKey, const BLENDFUNCTION* pblend, DWORD dwFlags);
+// The same with the part of the bitmap that changed since the last update
+// (prcDirty, in its pixels; null: all of it): only that part is painted
+// again. Unlike Windows, a new opacity reaches only that part too, so a
+// caller that changes the opacity names every pixel that is not fully
+// transparent. Pixels are the bitmap's, one to one with the screen's
+// device pixels (the window's own size counts in its screen's logical
+// units: at a device pixel ratio of 2, a window of 100 x 50 shows a bitmap
+// of 200 x 100). From a worker the painting is left to the UI thread's
+// event loop, so it never waits for the window; on the UI thread it is
+// done before the call returns. As on Windows, the picture's source is the
+// bitmap itself (hbmSrc in place of the device context).
+struct UPDATELAYEREDWINDOWINFO {
+    DWORD cbSize;
+    void* hdcDst;
+    const POINT* pptDst;
+    const SIZE* psize;
+    HBITMAP hbmSrc;
+    const POINT* pptSrc;
+    COLORREF crKey;
+    const BLENDFUNCTION* pblend;
+    DWORD dwFlags;
+    const RECT* prcDirty;
+};
+ZP_EXPORT BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* pULWInfo);
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
@@ -230,10 +255,17 @@ struct MONITORINFO {
 // The screen that holds most of the rectangle; for one that lies on none,
 // null, the primary screen or the nearest, as dwFlags asks.
 ZP_EXPORT HMONITOR MonitorFromRect(const RECT* lprc, DWORD dwFlags);
+ZP_EXPORT HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
 ZP_EXPORT HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 // FALSE for a handle that names no screen (any more) or a wrong cbSize.
 ZP_EXPORT BOOL GetMonitorInfoW(HMONITOR hMonitor, MONITORINFO* lpmi);
 ZP_EXPORT void SetWorkAreaOverride(const RECT* work);
+// A screen's dots per inch: 96 times its device pixel ratio (192 at a ratio
+// of 2), the same both ways and for each kind asked; with the screen size
+// override, the primary screen's. E_INVALIDARG for a handle that names no
+// screen or a null output.
+enum MONITOR_DPI_TYPE : int { MDT_EFFECTIVE_DPI = 0, MDT_ANGULAR_DPI = 1, MDT_RAW_DPI = 2 };
+ZP_EXPORT HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX, UINT* dpiY);
 
 // Window properties; names compare without regard to case. Any thread.
 ZP_EXPORT BOOL SetPropW(HWND hwnd, LPCWSTR lpString, HANDLE hData);

@@ -1,5 +1,7 @@
 #include "presentation/strip_composition.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/settings_store.h"
@@ -74,21 +76,6 @@ int Height(GpBitmap* p) {
     return static_cast<int>(h);
 }
 
-// All three loaded: the largest; exactly one: its value; none or two: 35.
-int Band(GpBitmap* a, GpBitmap* b, GpBitmap* c, int (*measure)(GpBitmap*)) {
-    GpBitmap* all[3] = {a, b, c};
-    int loaded = 0, largest = 0, only = 0;
-    for (GpBitmap* p : all) {
-        if (p == nullptr) continue;
-        ++loaded;
-        only = measure(p);
-        largest = std::max(largest, only);
-    }
-    if (loaded == 3) return largest;
-    if (loaded == 1) return only;
-    return DEFAULT_BAND;
-}
-
 void DrawElement(GpGraphics* g, GpBitmap* p, float x, float y, float w, float h) {
     if (p != nullptr) GdipDrawImageRect(g, AsImage(p), x, y, w, h);
 }
@@ -142,6 +129,24 @@ void DrawCaptions(GpGraphics* g, const CAPTIONS& c, const _TEXT_STYLE& style, co
     const float fEm = static_cast<float>(style.iFontSize);
     if (c.bTitle) DrawFittedText(g, c.szTitle.c_str(), style, fEm, 1.0f, title.X, title.Y, title.Width, title.Height);
     if (c.bLink) DrawFittedText(g, c.szLink.c_str(), style, fEm, 1.0f, link.X, link.Y, link.Width, link.Height);
+}
+
+// The strip into (x, y, w, h): pixel for pixel at its own size; scaled
+// down, from a copy made by averaging what each pixel covers (sharper than
+// interpolating between a few, far apart when the strip shrinks a lot).
+void DrawStripImage(GpGraphics* g, GpBitmap* pStrip, int x, int y, int w, int h) {
+    if (w == Width(pStrip) && h == Height(pStrip)) {
+        GdipDrawImageRectI(g, AsImage(pStrip), x, y, w, h);
+        return;
+    }
+    GpImage* pScaled = nullptr;
+    if (GdipGetImageThumbnail(AsImage(pStrip), static_cast<UINT>(w), static_cast<UINT>(h), &pScaled, nullptr,
+                              nullptr) == Ok) {
+        GdipDrawImageRectI(g, pScaled, x, y, w, h);
+        GdipDisposeImage(pScaled);
+    } else {
+        GdipDrawImageRectI(g, AsImage(pStrip), x, y, w, h);
+    }
 }
 
 }  // namespace
@@ -205,31 +210,88 @@ int LoadSkin(_DOCKLET_STATE* lpData) {
     return result;
 }
 
-GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData) {
+STRIP_LAYOUT LayoutStripPicture(_DOCKLET_STATE* lpData, int iStripWidth, int iStripHeight, SIZE sizeMax,
+                                float fRatio) {
+    STRIP_LAYOUT layout{};
+    if (lpData == nullptr) return layout;
+    _DOCKLET_STATE& s = *lpData;
+    layout.fRatio = fRatio > 0 ? fRatio : 1.0f;
+    const float r = layout.fRatio;
+    // The skin at the ratio: each element's size in device pixels, the
+    // bands by the rule over those.
+    auto w = [r](GpBitmap* p) { return static_cast<int>(std::lround(Width(p) * r)); };
+    auto h = [r](GpBitmap* p) { return static_cast<int>(std::lround(Height(p) * r)); };
+    auto band = [r](GpBitmap* a, GpBitmap* b, GpBitmap* c, const auto& measure) {
+        GpBitmap* all[3] = {a, b, c};
+        int loaded = 0, largest = 0, only = 0;
+        for (GpBitmap* p : all) {
+            if (p == nullptr) continue;
+            ++loaded;
+            only = measure(p);
+            largest = std::max(largest, only);
+        }
+        if (loaded == 3) return largest;
+        if (loaded == 1) return only;
+        return static_cast<int>(std::lround(DEFAULT_BAND * r));
+    };
+    layout.T = band(s.pLeftTopCorner, s.pRightTopCorner, s.pTopBorder, h);
+    layout.B = band(s.pLeftBottomCorner, s.pRightBottomCorner, s.pBottomBorder, h);
+    layout.L = band(s.pLeftTopCorner, s.pLeftBottomCorner, s.pLeftBorder, w);
+    layout.R = band(s.pRightTopCorner, s.pRightBottomCorner, s.pRightBorder, w);
+    // The strip at its own pixels, or scaled down, aspect kept, to what the
+    // frame leaves of the largest picture; never below one pixel a side.
+    layout.PW = std::max(iStripWidth, 0);
+    layout.PH = std::max(iStripHeight, 0);
+    if (layout.PW > 0 && layout.PH > 0) {
+        double scale = 1.0;
+        if (sizeMax.cx > 0)
+            scale = std::min(scale, static_cast<double>(sizeMax.cx - layout.L - layout.R) / layout.PW);
+        if (sizeMax.cy > 0)
+            scale = std::min(scale, static_cast<double>(sizeMax.cy - layout.T - layout.B) / layout.PH);
+        if (scale < 1.0) {
+            layout.PW = std::max(1, static_cast<int>(layout.PW * scale));
+            layout.PH = std::max(1, static_cast<int>(layout.PH * scale));
+        }
+    }
+    // The inside of the frame holds the picture, centred where captions
+    // wider than it widen the frame (their minimum is in the window's own
+    // units, at the ratio in the picture's pixels).
+    layout.IW = layout.PW;
+    if (layout.PW > 0) {
+        const int iLogical = static_cast<int>(std::lround(layout.PW / r));
+        const int iInside = InsideWidth(ReadCaptions(s), s.stripStyle, iLogical);
+        if (iInside > iLogical) layout.IW = std::max(layout.PW, static_cast<int>(std::lround(iInside * r)));
+        // Never past the bound the strip was fitted to.
+        if (sizeMax.cx > 0) layout.IW = std::min(layout.IW, std::max(layout.PW, sizeMax.cx - layout.L - layout.R));
+    }
+    layout.PX = layout.L + (layout.IW - layout.PW) / 2;
+    layout.CW = layout.L + layout.IW + layout.R;
+    layout.CH = layout.T + layout.PH + layout.B;
+    return layout;
+}
+
+GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData, SIZE sizeMax, float fRatio) {
     if (lpData == nullptr) return nullptr;
     _DOCKLET_STATE& s = *lpData;
-    const int T = Band(s.pLeftTopCorner, s.pRightTopCorner, s.pTopBorder, Height);
-    const int B = Band(s.pLeftBottomCorner, s.pRightBottomCorner, s.pBottomBorder, Height);
-    const int L = Band(s.pLeftTopCorner, s.pLeftBottomCorner, s.pLeftBorder, Width);
-    const int R = Band(s.pRightTopCorner, s.pRightBottomCorner, s.pRightBorder, Width);
-    const int PW = Width(s.pStripImage), PH = Height(s.pStripImage);
-    // The inside of the frame (IW wide) holds the picture, centred at PX
-    // where the captions widen it.
-    const CAPTIONS captions = ReadCaptions(s);
-    const int IW = s.pStripImage != nullptr ? InsideWidth(captions, s.stripStyle, PW) : PW;
-    const int PX = L + (IW - PW) / 2;
-    const int CW = L + IW + R, CH = T + PH + B;
+    const STRIP_LAYOUT layout = LayoutStripPicture(lpData, Width(s.pStripImage), Height(s.pStripImage), sizeMax,
+                                                   fRatio);
+    const float r = layout.fRatio;
+    const int T = layout.T, L = layout.L, PW = layout.PW, PH = layout.PH, CW = layout.CW, CH = layout.CH;
+    const int IW = layout.IW, PX = layout.PX;
 
     GpBitmap* pCanvas = NewCanvas(CW, CH);
     if (pCanvas == nullptr) return nullptr;
-    GpGraphics* g = BeginCanvas(pCanvas, CW, CH);
+    // What the picture's pixels are worth on the screen: the window shows
+    // it at its resolution over 96 of them to one of its own.
+    GdipBitmapSetResolution(pCanvas, 96.0f * r, 96.0f * r);
+    // New, so transparent already: nothing to clear.
+    GpGraphics* g = BeginCanvas(pCanvas, 0, 0);
     if (g == nullptr) return pCanvas;
 
-    auto w = [](GpBitmap* p) { return static_cast<float>(Width(p)); };
-    auto h = [](GpBitmap* p) { return static_cast<float>(Height(p)); };
-    const float fL = static_cast<float>(L), fT = static_cast<float>(T), fPW = static_cast<float>(PW),
-                fIW = static_cast<float>(IW), fPH = static_cast<float>(PH), fCW = static_cast<float>(CW),
-                fCH = static_cast<float>(CH);
+    auto w = [r](GpBitmap* p) { return static_cast<float>(std::lround(Width(p) * r)); };
+    auto h = [r](GpBitmap* p) { return static_cast<float>(std::lround(Height(p) * r)); };
+    const float fL = static_cast<float>(L), fT = static_cast<float>(T), fIW = static_cast<float>(IW),
+                fPH = static_cast<float>(PH), fCW = static_cast<float>(CW), fCH = static_cast<float>(CH);
     if (!s.bAbsoluteDimensions) {
         DrawElement(g, s.pLeftBorder, fL - w(s.pLeftBorder), 0, w(s.pLeftBorder), fCH);
         DrawElement(g, s.pRightBorder, fL + fIW, 0, w(s.pRightBorder), fCH);
@@ -243,29 +305,38 @@ GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData) {
                     h(s.pRightTopCorner));
         DrawElement(g, s.pRightBottomCorner, fL + fIW, fT + fPH, w(s.pRightBottomCorner), h(s.pRightBottomCorner));
     } else {
+        // The corners sit two of the skin's pixels towards the picture.
+        const float d = std::round(2 * r);
         DrawElement(g, s.pLeftBorder, fL - w(s.pLeftBorder), fT, w(s.pLeftBorder), fPH);
         DrawElement(g, s.pRightBorder, fL + fIW, fT, w(s.pRightBorder), fPH);
         DrawElement(g, s.pTopBorder, fL, fT - h(s.pTopBorder), fIW, h(s.pTopBorder));
         DrawElement(g, s.pBottomBorder, fL, fT + fPH, fIW, h(s.pBottomBorder));
-        DrawElement(g, s.pLeftTopCorner, fL - w(s.pLeftTopCorner) + 2, fT - h(s.pLeftTopCorner) + 2,
+        DrawElement(g, s.pLeftTopCorner, fL - w(s.pLeftTopCorner) + d, fT - h(s.pLeftTopCorner) + d,
                     w(s.pLeftTopCorner), h(s.pLeftTopCorner));
-        DrawElement(g, s.pLeftBottomCorner, fL - w(s.pLeftBottomCorner) + 2, fT + fPH - 2, w(s.pLeftBottomCorner),
+        DrawElement(g, s.pLeftBottomCorner, fL - w(s.pLeftBottomCorner) + d, fT + fPH - d, w(s.pLeftBottomCorner),
                     h(s.pLeftBottomCorner));
-        DrawElement(g, s.pRightTopCorner, fL + fIW - 2, fT - h(s.pRightTopCorner) + 2, w(s.pRightTopCorner),
+        DrawElement(g, s.pRightTopCorner, fL + fIW - d, fT - h(s.pRightTopCorner) + d, w(s.pRightTopCorner),
                     h(s.pRightTopCorner));
-        DrawElement(g, s.pRightBottomCorner, fL + fIW - 2, fT + fPH - 2, w(s.pRightBottomCorner),
+        DrawElement(g, s.pRightBottomCorner, fL + fIW - d, fT + fPH - d, w(s.pRightBottomCorner),
                     h(s.pRightBottomCorner));
     }
 
     Rect title{0, 0, 0, 0}, link{0, 0, 0, 0};
     if (s.pStripImage != nullptr) {
-        GdipDrawImageRect(g, AsImage(s.pStripImage), static_cast<float>(PX), fT, fPW, fPH);
-        title = Rect{L, T - CAPTION_BAND, IW, CAPTION_BAND};
-        link = Rect{L, T + PH, IW, CAPTION_BAND};
+        DrawStripImage(g, s.pStripImage, PX, T, PW, PH);
+        // The captions are laid out in the window's own units, which the
+        // world transform below turns into the picture's pixels.
+        const int iL = static_cast<int>(std::lround(L / r)), iT = static_cast<int>(std::lround(T / r));
+        const int iIW = static_cast<int>(IW / r), iPH = static_cast<int>(std::lround((T + PH) / r)) - iT;
+        title = Rect{iL, iT - CAPTION_BAND, iIW, CAPTION_BAND};
+        link = Rect{iL, iT + iPH, iIW, CAPTION_BAND};
     }
     GdipSetCompositingMode(g, CompositingModeSourceOver);
+    // Text, boxes and their frames drawn at the ratio: sharp, at their size.
+    GdipScaleWorldTransform(g, r, r, MatrixOrderPrepend);
 
-    DrawCaptions(g, captions, s.stripStyle, title, link);
+    // Each caption fitted to its band: smaller or cut where it does not fit.
+    if (s.pStripImage != nullptr) DrawCaptions(g, ReadCaptions(s), s.stripStyle, title, link);
     GdipDeleteGraphics(g);
     return pCanvas;
 }

@@ -35,8 +35,30 @@ GpBitmap* NewCanvas(int iWidth, int iHeight);
 // when the canvas takes no graphics.
 GpGraphics* BeginCanvas(GpBitmap* pCanvas, int iWidth, int iHeight);
 
-// A new picture: the strip image at its size in its frame, with the
-// captions iStripData asks for. Null for a null instance.
-GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData);
+// Where the parts of a framed picture lie, in its pixels (the screen's
+// device pixels): the bands, the strip as drawn, the whole canvas; and how
+// many of them make one of the window's own (logical) pixels.
+struct STRIP_LAYOUT {
+    float fRatio;
+    int T, B, L, R;
+    int PW, PH;
+    int IW, PX;  // the inside of the frame, wider than the picture for its captions; the picture's left
+    int CW, CH;
+};
+
+// The layout of a strip of iStripWidth x iStripHeight pixels (0 x 0 for
+// none) at the device pixel ratio fRatio: the skin and the bands at the
+// ratio, the strip at its own pixels; where the whole would be larger than
+// sizeMax (device pixels; 0 on a side: no bound there), the strip scaled
+// down, its aspect kept, so the whole fits, the frame at its size.
+STRIP_LAYOUT LayoutStripPicture(_DOCKLET_STATE* lpData, int iStripWidth, int iStripHeight, SIZE sizeMax,
+                                float fRatio);
+
+// A new picture: the strip image in its frame as LayoutStripPicture places
+// it (scaled down with high quality where it must shrink), with the
+// captions iStripData asks for, drawn at the ratio (in logical units, sharp
+// in device pixels). Its resolution is 96 x fRatio dots per inch. The strip
+// image itself is left as it is, at its own size. Null for a null instance.
+GpBitmap* ComposeStripPicture(_DOCKLET_STATE* lpData, SIZE sizeMax = SIZE{0, 0}, float fRatio = 1.0f);
 
 }  // namespace zandelle

@@ -1,6 +1,7 @@
 #include "presentation/strip_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -89,6 +90,86 @@ bool PicturesAreCurrent(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
     return CopyCurrentStrip(lpData, lpStrip) && lstrcmpW(StripKey(*lpStrip), lpData->szPictureStrip) == 0;
 }
 
+// How many of the picture's pixels make one of the window's: its
+// resolution over 96 dots per inch (ComposeStripPicture sets it).
+float PictureRatio(GpBitmap* pPicture) {
+    float fDpi = 96.0f;
+    GdipGetImageHorizontalResolution(AsImage(pPicture), &fDpi);
+    return fDpi > 0 ? fDpi / 96.0f : 1.0f;
+}
+
+// The window's size for a picture of that many device pixels: the screen's
+// logical pixels it covers, rounded up.
+SIZE WindowSizeFor(SIZE sizePixels, float fRatio) {
+    auto logical = [fRatio](LONG v) { return static_cast<LONG>(std::ceil(v / fRatio - 1e-3f)); };
+    return SIZE{logical(sizePixels.cx), logical(sizePixels.cy)};
+}
+
+// The fade's one frame: a DIB section the window shows as it is, drawn into
+// through a bitmap over its pixels.
+struct FADE_FRAME {
+    HBITMAP hbmp;
+    GpBitmap* pBitmap;
+};
+
+bool NewFadeFrame(int iWidth, int iHeight, float fRatio, FADE_FRAME* pFrame) {
+    *pFrame = FADE_FRAME{nullptr, nullptr};
+    if (iWidth <= 0 || iHeight <= 0) return false;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = iWidth;
+    bmi.bmiHeader.biHeight = -iHeight;  // top-down rows
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    pFrame->hbmp = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    if (pFrame->hbmp == nullptr) return false;
+    if (GdipCreateBitmapFromScan0(iWidth, iHeight, iWidth * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(pBits),
+                                  &pFrame->pBitmap) != Ok) {
+        DeleteObject(pFrame->hbmp);
+        *pFrame = FADE_FRAME{nullptr, nullptr};
+        return false;
+    }
+    GdipBitmapSetResolution(pFrame->pBitmap, 96.0f * fRatio, 96.0f * fRatio);
+    return true;
+}
+
+void FreeFadeFrame(FADE_FRAME* pFrame) {
+    if (pFrame->pBitmap != nullptr) GdipDisposeImage(AsImage(pFrame->pBitmap));
+    if (pFrame->hbmp != nullptr) DeleteObject(pFrame->hbmp);
+    *pFrame = FADE_FRAME{nullptr, nullptr};
+}
+
+bool IsEmpty(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
+
+RECT Union(const RECT& a, const RECT& b) {
+    if (IsEmpty(a)) return b;
+    if (IsEmpty(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// The screen the window opens on: the one holding the saved place, else
+// (no place kept, or one on no screen any more) the primary screen, where
+// CentreWindow puts it. Its work area and its device pixel ratio.
+void StripScreen(_DOCKLET_STATE* lpData, RECT* prcWork, float* pfRatio) {
+    HMONITOR hMonitor = nullptr;
+    const POINT pt = lpData->ptStripPos;
+    if (lpData->bSavePos && pt.x != -1 && pt.y != -1) hMonitor = MonitorFromPoint(pt, MONITOR_DEFAULTTONULL);
+    if (hMonitor == nullptr) {
+        const POINT centre{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+        hMonitor = MonitorFromPoint(centre, MONITOR_DEFAULTTOPRIMARY);
+    }
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (GetMonitorInfoW(hMonitor, &mi)) *prcWork = mi.rcWork;
+    else *prcWork = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    UINT dpiX = 96, dpiY = 96;
+    if (GetDpiForMonitor(hMonitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY) != S_OK || dpiX == 0) dpiX = 96;
+    *pfRatio = dpiX / 96.0f;
+}
+
 }  // namespace
 
 HBITMAP PictureToDeviceBitmap(GpBitmap* pPicture) {
@@ -105,35 +186,72 @@ HBITMAP PictureToDeviceBitmap(GpBitmap* pPicture) {
     return hbmp;
 }
 
-void UpdateStripWindow(HWND hwnd, GpBitmap* pPicture, int iOpacity) {
+void PresentStripBitmap(HWND hwnd, HBITMAP hbmp, float fRatio, int iOpacity, const RECT* prcDirty) {
     if (!(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_LAYERED)) return;
-    HBITMAP hbmp = PictureToDeviceBitmap(pPicture);
-    if (hbmp == nullptr) return;
     SIZE size{};
-    GetBitmapSize(hbmp, &size);
-    SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy < 0 ? -size.cy : size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!GetBitmapSize(hbmp, &size)) return;
+    size.cy = size.cy < 0 ? -size.cy : size.cy;
+    const SIZE window = WindowSizeFor(size, fRatio);
     RECT rc{};
     GetWindowRect(hwnd, &rc);
+    if (rc.right - rc.left != window.cx || rc.bottom - rc.top != window.cy) {
+        SetWindowPos(hwnd, nullptr, 0, 0, window.cx, window.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetWindowRect(hwnd, &rc);
+    }
     POINT ptDst{rc.left, rc.top};
     SIZE sizeDst{rc.right - rc.left, rc.bottom - rc.top};
     POINT ptSrc{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(iOpacity & 0xFF), AC_SRC_ALPHA};
-    UpdateLayeredWindow(hwnd, nullptr, &ptDst, &sizeDst, hbmp, &ptSrc, 0, &blend, ULW_ALPHA);
+    UPDATELAYEREDWINDOWINFO info{sizeof(info), nullptr, &ptDst, &sizeDst, hbmp,  &ptSrc,
+                                 0,            &blend,  ULW_ALPHA, prcDirty};
+    UpdateLayeredWindowIndirect(hwnd, &info);
+}
+
+void UpdateStripWindow(HWND hwnd, GpBitmap* pPicture, int iOpacity) {
+    if (!(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_LAYERED)) return;
+    HBITMAP hbmp = PictureToDeviceBitmap(pPicture);
+    if (hbmp == nullptr) return;
+    PresentStripBitmap(hwnd, hbmp, PictureRatio(pPicture), iOpacity, nullptr);
     DeleteObject(hbmp);
 }
 
-void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i) {
+RECT FadeStepRect(int iWidth, int iHeight, int n, int i) {
+    const int nn = std::min(n, iHeight);
+    const float fx = nn != 0 ? static_cast<float>(iWidth) / nn : 1.0f;
+    const float fy = nn != 0 ? static_cast<float>(iHeight) / nn : 1.0f;
+    const int x = static_cast<int>((static_cast<float>(iWidth) - i * fx) * 0.5f);
+    return RECT{x, 0, x + static_cast<int>(i * fx), static_cast<int>(i * fy)};
+}
+
+void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i, const RECT* prcBefore) {
     UINT pw = 0, ph = 0;
     GdipGetImageWidth(AsImage(pPicture), &pw);
     GdipGetImageHeight(AsImage(pPicture), &ph);
-    const int nn = std::min(n, static_cast<int>(ph));
-    const float fx = nn != 0 ? static_cast<float>(pw) / nn : 1.0f;
-    const float fy = nn != 0 ? static_cast<float>(ph) / nn : 1.0f;
-    GpGraphics* g = BeginCanvas(pFrame, static_cast<int>(pw), static_cast<int>(ph));
+    const RECT rc = FadeStepRect(static_cast<int>(pw), static_cast<int>(ph), n, i);
+    // All of it cleared when what it holds is not known; else only what the
+    // step's picture leaves of the last one's, since the picture is copied
+    // over whatever lies under it.
+    GpGraphics* g = BeginCanvas(pFrame, prcBefore == nullptr ? static_cast<int>(pw) : 0,
+                                prcBefore == nullptr ? static_cast<int>(ph) : 0);
     if (g == nullptr) return;
-    const int x = static_cast<int>((static_cast<float>(pw) - i * fx) * 0.5f);
-    GdipDrawImageRectI(g, AsImage(pPicture), x, 0, static_cast<int>(i * fx), static_cast<int>(i * fy));
+    if (prcBefore != nullptr && !IsEmpty(*prcBefore)) {
+        const RECT& b = *prcBefore;
+        const LONG top = std::max(b.top, rc.top), bottom = std::min(b.bottom, rc.bottom);
+        const RECT parts[4] = {
+            {b.left, b.top, b.right, std::min(b.bottom, rc.top)},       // above
+            {b.left, std::max(b.top, rc.bottom), b.right, b.bottom},    // below
+            {b.left, top, std::min(b.right, rc.left), bottom},          // left of it
+            {std::max(b.left, rc.right), top, b.right, bottom},         // right of it
+        };
+        GpSolidFill* pClear = nullptr;
+        GdipCreateSolidFill(0x00000000, &pClear);
+        for (const RECT& part : parts)
+            if (!IsEmpty(part))
+                GdipFillRectangleI(g, AsBrush(pClear), part.left, part.top, part.right - part.left,
+                                   part.bottom - part.top);
+        GdipDeleteBrush(AsBrush(pClear));
+    }
+    GdipDrawImageRectI(g, AsImage(pPicture), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     GdipDeleteGraphics(g);
 }
 
@@ -141,18 +259,31 @@ void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSt
     UINT pw = 0, ph = 0;
     GdipGetImageWidth(AsImage(pPicture), &pw);
     GdipGetImageHeight(AsImage(pPicture), &ph);
-    // Two frames, drawn in turn: the window goes on showing the frame pushed
-    // last, whose pixels it shares, while the next one is drawn, so no step
-    // copies or allocates a frame. Without room for the second the first
-    // serves every step (and each step copies it before drawing).
-    GpBitmap* pFrames[2] = {NewCanvas(static_cast<int>(pw), static_cast<int>(ph)), nullptr};
-    if (pFrames[0] == nullptr) return;
-    GpBitmap* pFrame = pFrames[0];
-    auto nextFrame = [&](int i) {
-        GpBitmap*& p = pFrames[i % 2];
-        if (p == nullptr) p = NewCanvas(static_cast<int>(pw), static_cast<int>(ph));
-        pFrame = p != nullptr ? p : pFrames[0];
-        return pFrame;
+    const float fRatio = PictureRatio(pPicture);
+    // One frame for every step: a DIB section the window shows in its own
+    // pixels, so a step draws once and nothing is copied to show it. The
+    // last step of n is the picture itself.
+    FADE_FRAME frame;
+    const bool bFrame = NewFadeFrame(static_cast<int>(pw), static_cast<int>(ph), fRatio, &frame);
+    HBITMAP hbmPicture = nullptr;  // the picture's own pixels, for the last step
+    RECT rcFrame{0, 0, 0, 0};      // what the frame holds
+    // What the window may show: nothing at the opening (it shows the picture
+    // at opacity 0), all of the picture at the closing.
+    RECT rcShown = iSteps > 0 ? RECT{0, 0, 0, 0} : RECT{0, 0, static_cast<LONG>(pw), static_cast<LONG>(ph)};
+    auto step = [&](int n, int i) {
+        const int iOpacity = (255 / n) * i;
+        if (i == n || !bFrame) {
+            if (hbmPicture == nullptr) hbmPicture = PictureToDeviceBitmap(pPicture);
+            PresentStripBitmap(hwnd, hbmPicture, fRatio, iOpacity, nullptr);
+            rcShown = RECT{0, 0, static_cast<LONG>(pw), static_cast<LONG>(ph)};
+            return;
+        }
+        const RECT rc = FadeStepRect(static_cast<int>(pw), static_cast<int>(ph), n, i);
+        BuildFadeFrame(pPicture, frame.pBitmap, n, i, &rcFrame);
+        rcFrame = rc;
+        const RECT rcDirty = Union(rcShown, rc);
+        PresentStripBitmap(hwnd, frame.hbmp, fRatio, iOpacity, &rcDirty);
+        rcShown = rc;
     };
     if (iSteps > 0) {
         const int n = iSteps;
@@ -173,22 +304,17 @@ void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSt
             *pPos = POINT{rc.left, rc.top};
         }
         ShowWindow(hwnd, SW_SHOW);
-        for (int i = 1; i <= n; ++i) {
-            BuildFadeFrame(pPicture, nextFrame(i), n, i);
-            UpdateStripWindow(hwnd, pFrame, (255 / n) * i);
-        }
+        for (int i = 1; i <= n; ++i) step(n, i);
         UpdateStripWindow(hwnd, pPicture, 255);
     } else if (iSteps < 0) {
         const int n = -iSteps;
-        for (int i = n; i >= 1; --i) {
-            BuildFadeFrame(pPicture, nextFrame(i), n, i);
-            UpdateStripWindow(hwnd, pFrame, (255 / n) * i);
-        }
-        UpdateStripWindow(hwnd, pFrame, 0);
+        for (int i = n; i >= 1; --i) step(n, i);
+        if (bFrame && n > 1) PresentStripBitmap(hwnd, frame.hbmp, fRatio, 0, &rcShown);
+        else UpdateStripWindow(hwnd, pPicture, 0);
         ShowWindow(hwnd, SW_HIDE);
     }
-    for (GpBitmap* p : pFrames)
-        if (p != nullptr) GdipDisposeImage(AsImage(p));
+    if (hbmPicture != nullptr) DeleteObject(hbmPicture);
+    FreeFadeFrame(&frame);
 }
 
 void OpenStripWindow(_DOCKLET_STATE* lpData, HINSTANCE hInstance, LPCWSTR szClassName, LPCWSTR szWindowText) {
@@ -248,18 +374,28 @@ DWORD StripWindowThread(void* lpParameter) {
         // Closed meanwhile (a second click): nothing to prepare any more.
         if (IsWindow(hwnd) && !lpData->bStopRequested) {
             _COMIC_DATA strip;
+            // Framed to fit the screen it opens on, in that screen's device
+            // pixels; a picture framed for another screen is framed again.
+            RECT rcWork{};
+            float fRatio = 1.0f;
+            StripScreen(lpData, &rcWork, &fRatio);
+            const SIZE sizeMax{static_cast<LONG>((rcWork.right - rcWork.left) * fRatio),
+                               static_cast<LONG>((rcWork.bottom - rcWork.top) * fRatio)};
+            if (lpData->pStripComposite != nullptr &&
+                (lpData->sizeStripMax.cx != sizeMax.cx || lpData->sizeStripMax.cy != sizeMax.cy ||
+                 lpData->fStripRatio != fRatio)) {
+                GdipDisposeImage(AsImage(lpData->pStripComposite));
+                lpData->pStripComposite = nullptr;
+            }
             // Prepared already, unless for another strip (one made current
             // since, by a key, the menu or an update).
             if (lpData->pStripComposite == nullptr || !PicturesAreCurrent(lpData, &strip)) {
+                // The strip image stays as downloaded beside the picture
+                // framed from it (copied and saved as it is).
                 LoadStripImage(lpData);
-                lpData->pStripComposite = ComposeStripPicture(lpData);
-                // The framed picture is all any later opening shows, and
-                // whatever drops it (another strip, a new skin) drops the
-                // strip image too: it is not held beside it.
-                if (lpData->pStripComposite != nullptr && lpData->pStripImage != nullptr) {
-                    GdipDisposeImage(AsImage(lpData->pStripImage));
-                    lpData->pStripImage = nullptr;
-                }
+                lpData->pStripComposite = ComposeStripPicture(lpData, sizeMax, fRatio);
+                lpData->sizeStripMax = sizeMax;
+                lpData->fStripRatio = fRatio;
             }
             // Another strip made current while this one was prepared: the
             // thread started for that one shows it.

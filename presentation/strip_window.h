@@ -41,11 +41,24 @@ void ShowCurrentStripInWindow(_DOCKLET_STATE* lpData);
 // position when pPos holds -1), negative steps fade out and hide.
 void ShowStripWindowAnimated(HWND hwnd, GpBitmap* pPicture, POINT* pPos, int iSteps);
 
-// Step i of n: the picture at i/n of its size, centred across, from the top.
-void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i);
+// Where step i of n shows a picture of iWidth x iHeight: at i/n of its
+// size, centred across, from the top.
+RECT FadeStepRect(int iWidth, int iHeight, int n, int i);
 
-// Pushes the picture to the layered window at a constant opacity.
+// Draws step i of n into the frame: the picture scaled into FadeStepRect,
+// in place of what the frame held, which is prcBefore (the rectangle of
+// the step drawn into it last, empty for a new frame) or, when it is null,
+// unknown (all of the frame is cleared).
+void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i, const RECT* prcBefore = nullptr);
+
+// Pushes the picture to the layered window at a constant opacity; the
+// window takes its size (its pixels over the ratio its resolution gives).
 void UpdateStripWindow(HWND hwnd, GpBitmap* pPicture, int iOpacity);
+
+// Pushes a device bitmap to the layered window at a constant opacity, the
+// window sized to its pixels over fRatio (device pixels per logical one);
+// prcDirty is the part that changed, in its pixels (null: all of it).
+void PresentStripBitmap(HWND hwnd, HBITMAP hbmp, float fRatio, int iOpacity, const RECT* prcDirty);
 
 // A device bitmap with the picture's premultiplied pixels.
 HBITMAP PictureToDeviceBitmap(GpBitmap* pPicture);

@@ -783,12 +783,19 @@ TEST_F(RealDisplay, ClicksADragAndTheMenuDriveTheDockletFromTheMouseAndTheKeyboa
         << "picking another strip keeps the strip window open\n" << Logs();
     const std::optional<Rect> again = GeometryOf(second);
     ASSERT_TRUE(again);
-    // The second strip is wider than the screen: it begins at the screen's
-    // left edge, at the height the first one was dragged to.
-    ASSERT_GT(again->w, kScreenWidth) << "the demo's second strip is its wide one";
-    EXPECT_EQ(again->x, 0) << "a strip window wider than the screen begins at its left edge: " << *again;
+    // The second strip is wider than the screen: it is scaled down to fit
+    // it, its aspect kept, in the default skin's bands of 35, and begins at
+    // the screen's left edge, at the height the first one was dragged to.
+    const QImage wide = Picture(items_[1]);
+    ASSERT_GT(wide.width() + 70, kScreenWidth) << "the demo's second strip is its wide one";
+    EXPECT_LE(again->w, kScreenWidth) << "fitted into the screen: " << *again;
+    EXPECT_NEAR(static_cast<double>(again->w - 70) / (again->h - 70), static_cast<double>(wide.width()) / wide.height(),
+                0.02 * wide.width() / wide.height())
+        << "the aspect kept: " << *again;
+    EXPECT_EQ(again->x, 0) << "a strip window as wide as the screen begins at its left edge: " << *again;
     EXPECT_EQ(again->y, moved.y) << "the strip window opens where it was dragged to: " << *again;
-    const Match secondShown = WaitForPicture(*again, Picture(items_[1]));
+    const QImage fitted = wide.scaled(again->w - 70, again->h - 70, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const Match secondShown = WaitForPicture(*again, fitted);
     EXPECT_TRUE(secondShown.Good()) << secondShown << ", in the window " << *again << "\n" << Logs();
     Click(icon, 1);
     EXPECT_TRUE(WaitUntilGone(second)) << "a click on the icon closes the strip window\n" << Logs();

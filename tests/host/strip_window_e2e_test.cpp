@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -232,6 +233,71 @@ TEST_F(StripWindowE2E, DragsUpAndLeftAndPlacesOffTheScreenOpenOnIt) {
         std::ifstream in(dir_ / "dock.ini");
         const std::string ini((std::istreambuf_iterator<char>(in)), {});
         EXPECT_NE(ini.find(row.savedAfter), std::string::npos) << ini;
+    }
+}
+
+// At a device pixel ratio of 2 the window is drawn in device pixels: its
+// snapshot has twice its size each way, the strip keeps its own pixels (a
+// pattern of single-pixel columns comes out unblurred, not doubled), and a
+// strip wider than the screen is fitted into it. The offscreen screen of
+// 800 x 800 device pixels is 400 x 400 of the window's.
+TEST_F(StripWindowE2E, AtADevicePixelRatioOfTwoTheWindowIsDrawnInDevicePixels) {
+    struct Row {
+        const char* what;
+        int width, height;
+        int windowWidth, windowHeight;  // 0: at most the screen
+    } rows[] = {
+        // Wide enough in the window's own units that its caption does not
+        // widen the frame.
+        {"400 x 100 in bands of 70 device pixels", 400, 100, (400 + 140) / 2, (100 + 140) / 2},
+        {"1000 x 250, wider than the screen, fitted into it", 1000, 250, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QImage columns(row.width, row.height, QImage::Format_RGB32);
+        for (int x = 0; x < row.width; ++x)
+            for (int y = 0; y < row.height; ++y) columns.setPixel(x, y, x % 2 ? 0xFF2040E0 : 0xFFF0F0F0);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        columns.save(&buffer, "PNG");
+        testsupport::Reply image;
+        image.headers = {{"Content-Type", "image/png"}};
+        image.body = bytes.toStdString();
+        server_.On("/strips/mon.png", image);
+        const fs::path strip = dir_ / "strip.png";
+        fs::remove(strip);
+        const DockRun run = RunDockWith("QT_SCALE_FACTOR=2",
+                                        "--offscreen --no-launch --ini '" + (dir_ / "dock.ini").string() + "'",
+                                        "wait-idle 60\nclick\nwait-idle 60\nprint strip-window\nsnapshot strip " +
+                                            strip.string() + "\nquit-nosave\n");
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        int x = 0, y = 0, w = 0, h = 0, opacity = 0;
+        const std::string shown = run.Starting("strip-window: visible=1 ");
+        ASSERT_EQ(std::sscanf(shown.c_str(), "strip-window: visible=1 x=%d y=%d w=%d h=%d opacity=%d", &x, &y, &w, &h,
+                              &opacity),
+                  5)
+            << run.Text();
+        EXPECT_EQ(opacity, 255);
+        if (row.windowWidth != 0) {
+            EXPECT_EQ(w, row.windowWidth);
+            EXPECT_EQ(h, row.windowHeight);
+        }
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + w, 400) << "on the screen";
+        EXPECT_LE(y + h, 400);
+        const QImage snapshot(QString::fromStdString(strip.string()));
+        // Twice the window's size each way; a picture of an odd number of
+        // device pixels makes a window of half a pixel more, rounded up.
+        EXPECT_GE(snapshot.width(), 2 * w - 1);
+        EXPECT_LE(snapshot.width(), 2 * w);
+        EXPECT_GE(snapshot.height(), 2 * h - 1);
+        EXPECT_LE(snapshot.height(), 2 * h);
+        if (row.windowWidth != 0) EXPECT_EQ(snapshot.size(), QSize(2 * w, 2 * h));
+        if (row.windowWidth != 0)
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(snapshot.pixel(70 + c, 120), c % 2 ? 0xFF2040E0u : 0xFFF0F0F0u) << "column " << c;
     }
 }
 

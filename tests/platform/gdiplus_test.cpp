@@ -1008,6 +1008,157 @@ TEST(GdipDeviceBitmap, TakesTheLockedRowsOverWithoutACopy) {
     EXPECT_EQ(GdipBitmapUnlockBits(canvas.bitmap, &data), Ok);
 }
 
+namespace {
+
+BITMAPINFO DibInfo(LONG width, LONG height, WORD bits = 32) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = bits;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    return bmi;
+}
+
+}  // namespace
+
+// A DIB section's pixels are drawn into where they are, through a bitmap
+// over them: the device bitmap, and a window given it, see the drawing with
+// no copy made; a lock of the bitmap copies instead of sharing, so drawing
+// goes on reaching the section; the pixels outlive the section while a
+// bitmap over them is left. Nothing but a section's own pixels is taken.
+TEST(GdipDeviceBitmap, ADibSectionIsDrawnIntoInPlaceThroughABitmapOverItsPixels) {
+    const BITMAPINFO info = DibInfo(4, -3);
+    void* bits = reinterpret_cast<void*>(1);
+    HBITMAP hbm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(hbm, nullptr);
+    ASSERT_NE(bits, nullptr);
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    EXPECT_EQ(pixels[0], 0u) << "transparent at first";
+    EXPECT_EQ(static_cast<const void*>(PixelsOfBitmapHandle(hbm)->constBits()), bits);
+
+    GpBitmap* over = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(4, 3, 16, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &over), Ok);
+    auto fill = [&](ARGB color) {
+        GpGraphics* g = nullptr;
+        ASSERT_EQ(GdipGetImageGraphicsContext(AsImage(over), &g), Ok);
+        Brush brush(color);
+        GdipSetCompositingMode(g, CompositingModeSourceCopy);
+        GdipFillRectangleI(g, brush.get(), 0, 0, 4, 3);
+        GdipDeleteGraphics(g);
+    };
+    fill(0x80FF0000);
+    EXPECT_EQ(pixels[11], 0x80800000u) << "premultiplied, in the section's own rows";
+    BitmapData data{};
+    ASSERT_EQ(GdipBitmapLockBits(over, nullptr, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+    EXPECT_NE(data.Scan0, bits) << "a copy";
+    EXPECT_EQ(GdipBitmapUnlockBits(over, &data), Ok);
+    fill(0xFF0000FF);
+    EXPECT_EQ(pixels[0], 0xFF0000FFu) << "still drawn in place after the lock";
+    EXPECT_TRUE(DeleteObject(hbm));
+    fill(0xFF00FF00);
+    ARGB c = 0;
+    EXPECT_EQ(GdipBitmapGetPixel(over, 3, 2, &c), Ok);
+    EXPECT_EQ(c, 0xFF00FF00u) << "the pixels live on with the bitmap over them";
+    GdipDisposeImage(AsImage(over));
+
+    // What is refused.
+    DWORD mine[12] = {};
+    GpBitmap* none = reinterpret_cast<GpBitmap*>(1);
+    EXPECT_EQ(GdipCreateBitmapFromScan0(4, 3, 16, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(mine), &none),
+              InvalidParameter)
+        << "pixels the layer did not make";
+    EXPECT_EQ(none, nullptr);
+    HBITMAP other = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(GdipCreateBitmapFromScan0(4, 3, 20, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &none),
+              InvalidParameter)
+        << "another stride";
+    EXPECT_EQ(GdipCreateBitmapFromScan0(4, 3, 16, PixelFormat32bppARGB, static_cast<BYTE*>(bits), &none),
+              InvalidParameter)
+        << "straight alpha";
+    EXPECT_EQ(GdipCreateBitmapFromScan0(4, 2, 16, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &none),
+              InvalidParameter)
+        << "another size";
+    DeleteObject(other);
+    for (const BITMAPINFO& bad : {DibInfo(4, 3), DibInfo(4, -3, 24), DibInfo(0, -3)}) {
+        bits = reinterpret_cast<void*>(1);
+        EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+        EXPECT_EQ(bits, nullptr);
+    }
+}
+
+// The resolution is what a bitmap says of itself: 96 until set, kept by a
+// clone; world transforms move and scale what is drawn, in GDI+'s order.
+TEST(GdipGraphics, ResolutionAndWorldTransforms) {
+    Canvas canvas(20, 20, PixelFormat32bppPARGB);
+    float dpi = 0;
+    EXPECT_EQ(GdipGetImageHorizontalResolution(AsImage(canvas.bitmap), &dpi), Ok);
+    EXPECT_EQ(dpi, 96.0f);
+    EXPECT_EQ(GdipBitmapSetResolution(canvas.bitmap, 192.0f, 144.0f), Ok);
+    GpImage* clone = nullptr;
+    ASSERT_EQ(GdipCloneImage(AsImage(canvas.bitmap), &clone), Ok);
+    EXPECT_EQ(GdipGetImageHorizontalResolution(clone, &dpi), Ok);
+    EXPECT_EQ(dpi, 192.0f);
+    EXPECT_EQ(GdipGetImageVerticalResolution(clone, &dpi), Ok);
+    EXPECT_EQ(dpi, 144.0f);
+    GdipDisposeImage(clone);
+    EXPECT_EQ(GdipBitmapSetResolution(canvas.bitmap, 0.0f, 96.0f), InvalidParameter);
+    EXPECT_EQ(GdipBitmapSetResolution(canvas.bitmap, 96.0f, NAN), InvalidParameter);
+
+    // Scale by 2 then move by 3, prepended: the move acts first, so a unit
+    // square at the origin lands at (6, 6) to (8, 8); appended, at (3, 3)
+    // to (5, 5).
+    for (MatrixOrder order : {MatrixOrderPrepend, MatrixOrderAppend}) {
+        SCOPED_TRACE(order == MatrixOrderPrepend ? "prepend" : "append");
+        Canvas c(20, 20, PixelFormat32bppPARGB);
+        EXPECT_EQ(GdipScaleWorldTransform(c.graphics, 2, 2, MatrixOrderPrepend), Ok);
+        EXPECT_EQ(GdipTranslateWorldTransform(c.graphics, 3, 3, order), Ok);
+        c.Fill(0xFFFF0000, 0, 0, 1, 1);
+        const int at = order == MatrixOrderPrepend ? 6 : 3;
+        EXPECT_EQ(c.At(at, at), 0xFFFF0000u);
+        EXPECT_EQ(c.At(at + 1, at + 1), 0xFFFF0000u);
+        EXPECT_EQ(c.At(at + 2, at + 2), 0u);
+        EXPECT_EQ(c.At(at - 1, at - 1), 0u);
+    }
+    EXPECT_EQ(GdipScaleWorldTransform(canvas.graphics, INFINITY, 1, MatrixOrderPrepend), InvalidParameter);
+    EXPECT_EQ(GdipTranslateWorldTransform(canvas.graphics, 1, 1, MatrixOrder(2)), InvalidParameter);
+    EXPECT_EQ(GdipResetWorldTransform(canvas.graphics), Ok);
+    canvas.Fill(0xFF00FF00, 0, 0, 1, 1);
+    EXPECT_EQ(canvas.At(0, 0), 0xFF00FF00u) << "reset: the identity";
+}
+
+// A large draw goes in bands over Qt's threads; they draw what one painter
+// would, a scaled and moved picture included.
+TEST(GdipGraphics, ALargeDrawInBandsDrawsWhatOnePainterWould) {
+    QImage source(300, 200, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) source.setPixel(x, y, qRgba(x % 256, y, (x * y) % 256, 255));
+    GpImage* picture = ImageFromQImage(source);
+    QImage expected(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.translate(5, 7);
+        p.drawImage(QRectF(10.5, 3, 1100, 850), source);
+    }
+    Canvas canvas(1200, 900, PixelFormat32bppPARGB);
+    GdipSetInterpolationMode(canvas.graphics, InterpolationModeHighQuality);
+    GdipSetCompositingMode(canvas.graphics, CompositingModeSourceCopy);
+    GdipTranslateWorldTransform(canvas.graphics, 5, 7, MatrixOrderPrepend);
+    EXPECT_EQ(GdipDrawImageRect(canvas.graphics, picture, 10.5f, 3, 1100, 850), Ok);
+    canvas.EndDrawing();
+    int differing = 0;
+    const QImage& drawn = *ImageOf(AsImage(canvas.bitmap));
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 1200; ++x) differing += !Near(drawn.pixel(x, y), expected.pixel(x, y), 1);
+    EXPECT_EQ(differing, 0);
+    GdipDisposeImage(picture);
+}
+
 // ---- argument checks ----
 
 TEST(GdipArguments, NullAndOutOfRangeArgumentsAreRefused) {
@@ -1047,6 +1198,9 @@ TEST(GdipArguments, NullAndOutOfRangeArgumentsAreRefused) {
         {"fill a rectangle at NaN", [&] { return GdipFillRectangle(canvas.graphics, brush.get(), NAN, 0, 1, 1); }},
         {"draw no image", [&] { return GdipDrawImageRectI(canvas.graphics, nullptr, 0, 0, 1, 1); }},
         {"fill no path", [&] { return GdipFillPath(canvas.graphics, brush.get(), nullptr); }},
+        {"resolution of nothing", [&] { return GdipBitmapSetResolution(nullptr, 96, 96); }},
+        {"resolution into nowhere", [&] { return GdipGetImageHorizontalResolution(AsImage(canvas.bitmap), nullptr); }},
+        {"transform no graphics", [&] { return GdipScaleWorldTransform(nullptr, 1, 1, MatrixOrderPrepend); }},
         {"outline with no pen", [&] { return GdipDrawPath(canvas.graphics, nullptr, path.path); }},
         {"a pen of negative width", [&] { return GdipCreatePen1(0xFF000000, -1.0f, UnitPixel, &pen); }},
         {"a path of an unknown fill mode", [&] { return GdipCreatePath(GpFillMode(5), &newPath); }},

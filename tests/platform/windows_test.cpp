@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/gdiplus.h"
+#include "platform/qt_bridge.h"
 #include "platform/threads.h"
 #include "platform/ui_thread.h"
 #include "platform/windows.h"
@@ -245,4 +253,97 @@ TEST_F(WindowsTest, PropertiesIgnoreCaseAndWorkFromAnyThread) {
     EXPECT_EQ(RemovePropW(a, u"lpData"), value);
     EXPECT_EQ(GetPropW(a, u"lpData"), nullptr);
     EXPECT_FALSE(SetPropW(reinterpret_cast<HWND>(0x7777777), u"lpData", value));
+}
+
+// A layered window shows a DIB section's own pixels: what the update names
+// as changed is painted again, at the update's opacity, and the rest stays
+// as it was painted; from a worker the event loop paints it. Its picture
+// (for snapshots) is a copy, since the section goes on changing.
+TEST_F(WindowsTest, ALayeredWindowPaintsTheChangedPartOfADibSection) {
+    // A large window is painted in bands, on several threads.
+    for (const QSize size : {QSize(40, 20), QSize(600, 300)}) {
+        SCOPED_TRACE(size.width());
+        const int w = size.width(), h = size.height();
+        HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"TestWindow", u"", WS_POPUP, 0, 0, w, h,
+                                    nullptr, nullptr, Module(0), nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        created_.push_back(hwnd);
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP hbm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        GpBitmap* over = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &over), Ok);
+        auto fill = [&](ARGB color) {
+            GpGraphics* g = nullptr;
+            GdipGetImageGraphicsContext(AsImage(over), &g);
+            GpSolidFill* brush = nullptr;
+            GdipCreateSolidFill(color, &brush);
+            GdipFillRectangleI(g, AsBrush(brush), 0, 0, w, h);
+            GdipDeleteBrush(AsBrush(brush));
+            GdipDeleteGraphics(g);
+        };
+        auto push = [&](int opacity, const RECT* dirty) {
+            BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(opacity), AC_SRC_ALPHA};
+            UPDATELAYEREDWINDOWINFO ulw{sizeof(ulw), nullptr, nullptr, nullptr, hbm, nullptr, 0, &blend, ULW_ALPHA,
+                                        dirty};
+            return UpdateLayeredWindowIndirect(hwnd, &ulw);
+        };
+        QWidget* widget = WidgetOf(hwnd);
+        ASSERT_NE(widget, nullptr);
+        auto shown = [&](int x, int y) {
+            return widget->screen()->grabWindow(widget->winId()).toImage().pixel(x, y);
+        };
+        ShowWindow(hwnd, SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+        const int x = w / 8, y = h / 2, right = w * 3 / 4;  // in the left quarter, and right of it
+
+        fill(0xFF0000FF);
+        EXPECT_TRUE(push(255, nullptr));
+        EXPECT_EQ(shown(right, y), 0xFF0000FFu) << "painted before the call returns, on the UI thread";
+        EXPECT_EQ(LayeredWindowPixels(hwnd), bits) << "the section's own pixels";
+        QImage picture;
+        ASSERT_TRUE(LayeredWindowPicture(hwnd, &picture, nullptr));
+        EXPECT_NE(static_cast<const void*>(picture.constBits()), bits) << "a copy";
+        EXPECT_EQ(picture.pixel(right, y), 0xFF0000FFu);
+
+        fill(0xFF00FF00);
+        const RECT left{0, 0, w / 4, h};
+        EXPECT_TRUE(push(128, &left));
+        // The grab has no alpha: half a green over nothing is half as bright.
+        EXPECT_NEAR(qGreen(shown(x, y)), 128, 2) << "the changed part, at the new opacity";
+        EXPECT_EQ(qBlue(shown(x, y)), 0);
+        EXPECT_EQ(shown(right, y), 0xFF0000FFu) << "the rest as it was painted";
+
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            fill(0xFFFF0000);
+            push(255, nullptr);
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+        worker.join();
+        EXPECT_TRUE(PumpUntil([&] { return shown(right, y) == 0xFFFF0000u && shown(x, y) == 0xFFFF0000u; }))
+            << "painted by the event loop";
+
+        GdipDisposeImage(AsImage(over));
+        DeleteObject(hbm);
+    }
+}
+
+// The screen at a point, and its dots per inch: 96 for each pixel of the
+// window's being one of the screen's.
+TEST(Screens, TheScreenAtAPointAndItsDotsPerInch) {
+    SetScreenSizeOverride(800, 600);
+    HMONITOR on = MonitorFromPoint(POINT{799, 599}, MONITOR_DEFAULTTONULL);
+    EXPECT_NE(on, nullptr);
+    EXPECT_EQ(MonitorFromPoint(POINT{800, 10}, MONITOR_DEFAULTTONULL), nullptr) << "just off it";
+    EXPECT_EQ(MonitorFromPoint(POINT{-5000, 10}, MONITOR_DEFAULTTOPRIMARY), on);
+    UINT x = 0, y = 0;
+    EXPECT_EQ(GetDpiForMonitor(on, MDT_EFFECTIVE_DPI, &x, &y), S_OK);
+    EXPECT_EQ(x, 96u);
+    EXPECT_EQ(y, 96u);
+    EXPECT_EQ(GetDpiForMonitor(reinterpret_cast<HMONITOR>(99), MDT_EFFECTIVE_DPI, &x, &y), E_INVALIDARG);
+    EXPECT_EQ(GetDpiForMonitor(on, MDT_EFFECTIVE_DPI, nullptr, &y), E_INVALIDARG);
+    SetScreenSizeOverride(0, 0);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/qt_bridge.h"
 #include "presentation/strip_composition.h"
 #include "tests/presentation/pixels.h"
 #include "tests/support/scoped_overrides.h"
@@ -199,6 +200,55 @@ TEST_F(Composition, CaptionsInTheirBands) {
         // The boxes are opaque red: their middles, clear of the text, say where they are.
         EXPECT_EQ(Near(Pixel(p, 37, 27), 0xFFFF0000, 8), row.title) << std::hex << Pixel(p, 37, 27);
         EXPECT_EQ(Near(Pixel(p, 37, 35 + 60 + 7), 0xFFFF0000, 8), row.link) << std::hex << Pixel(p, 37, 102);
+    }
+}
+
+// At a device pixel ratio the skin and the captions are drawn at the ratio
+// and the strip at its own pixels (a pattern of single pixels survives
+// unblurred); a bound on the size scales the strip alone.
+TEST_F(Composition, AtADevicePixelRatioTheFrameAndCaptionsScaleAndTheStripKeepsItsPixels) {
+    Skin(35, 35);
+    lpData_->iStripData = DISPLAY_STRIP_TITLE;
+    lpData_->stripStyle.byFontAlpha = 0;  // the box alone
+    struct Row {
+        const char* what;
+        int stripWidth, stripHeight;
+        SIZE max;
+        float ratio;
+        UINT width, height;  // of the picture
+    } rows[] = {
+        // Wide enough (in the window's own units too) that the caption does
+        // not widen the frame.
+        {"ratio 1: as ever", 400, 50, {0, 0}, 1.0f, 70 + 400, 70 + 50},
+        {"ratio 2: bands of 70 around the strip's own pixels", 400, 50, {0, 0}, 2.0f, 140 + 400, 140 + 50},
+        {"ratio 2 bounded to 400 across: the strip scaled to 260, the bands kept", 600, 50, {400, 0}, 2.0f, 400,
+         140 + 21},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QImage checker(row.stripWidth, row.stripHeight, QImage::Format_ARGB32);
+        for (int y = 0; y < row.stripHeight; ++y)
+            for (int x = 0; x < row.stripWidth; ++x) checker.setPixel(x, y, (x + y) % 2 ? kStrip : 0xFF000000);
+        if (lpData_->pStripImage != nullptr) Drop(lpData_->pStripImage);
+        lpData_->pStripImage = AsBitmap(platform::ImageFromQImage(checker));
+        GpBitmap* p = ComposeStripPicture(lpData_, row.max, row.ratio);
+        composed_.push_back(p);
+        EXPECT_EQ(W(p), row.width);
+        EXPECT_EQ(H(p), row.height);
+        float dpi = 0;
+        GdipGetImageHorizontalResolution(AsImage(p), &dpi);
+        EXPECT_FLOAT_EQ(dpi, 96 * row.ratio);
+        const int band = static_cast<int>(35 * row.ratio);
+        EXPECT_TRUE(Near(Pixel(p, band - 1, band - 1), kFrame)) << "the skin, at the ratio";
+        if (row.max.cx == 0) {
+            EXPECT_EQ(Pixel(p, band, band), 0xFF000000u) << "the strip, pixel for pixel";
+            EXPECT_EQ(Pixel(p, band + 1, band), kStrip);
+            EXPECT_EQ(Pixel(p, band + 1, band + 1), 0xFF000000u);
+        }
+        const int caption = static_cast<int>(15 * row.ratio);
+        const int middle = static_cast<int>(W(p)) / 2;
+        EXPECT_TRUE(Near(Pixel(p, middle, band - caption), 0xFFFF0000, 8)) << "the title box, at the ratio";
+        EXPECT_TRUE(Near(Pixel(p, middle, band - caption - 1), kFrame));
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -23,6 +25,17 @@ using namespace zandelle;
 namespace {
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, msg, w, l); }
+
+UINT W(GpBitmap* b) {
+    UINT w = 0;
+    GdipGetImageWidth(AsImage(b), &w);
+    return w;
+}
+UINT H(GpBitmap* b) {
+    UINT h = 0;
+    GdipGetImageHeight(AsImage(b), &h);
+    return h;
+}
 
 HWND Make(int x, int y, int w, int h, HWND parent = nullptr) {
     static const bool registered = [] {
@@ -249,9 +262,11 @@ qint64 ShownBlock(HWND hwnd) {
 }  // namespace
 
 // A strip the size of the screen must not be copied at every step of its
-// fade: the window shows each frame in the frame's own pixels, the frames
-// take turns in two buffers, and the open window shows the picture itself.
-TEST(StripAnimation, TheFadeDrawsIntoTwoFramesThatTheWindowShowsUncopied) {
+// fade: every step but the last draws into one frame, which the window
+// shows in its own pixels; the last step and the open window show the
+// picture itself. Each step shows exactly its own rectangle: what a larger
+// step left in the frame is gone when the closing fade shrinks it.
+TEST(StripAnimation, EveryStepDrawsIntoOneFrameThatTheWindowShowsUncopied) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = LayeredProc;
@@ -260,31 +275,67 @@ TEST(StripAnimation, TheFadeDrawsIntoTwoFramesThatTheWindowShowsUncopied) {
     HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"ShareTest", u"", WS_POPUP, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
-    GpBitmap* picture = Solid(250, 100, 0xFF3060C0);
+    constexpr int kW = 250, kH = 100;
+    GpBitmap* picture = Solid(kW, kH, 0xFF3060C0);
     GpBitmap* premultiplied = nullptr;
-    GdipCreateBitmapFromScan0(250, 100, 0, PixelFormat32bppPARGB, nullptr, &premultiplied);
-    GpGraphics* g = BeginCanvas(premultiplied, 250, 100);
-    GdipDrawImageRectI(g, AsImage(picture), 0, 0, 250, 100);
+    GdipCreateBitmapFromScan0(kW, kH, 0, PixelFormat32bppPARGB, nullptr, &premultiplied);
+    GpGraphics* g = BeginCanvas(premultiplied, kW, kH);
+    GdipDrawImageRectI(g, AsImage(picture), 0, 0, kW, kH);
     GdipDeleteGraphics(g);
     GdipDisposeImage(AsImage(picture));
     picture = premultiplied;
+    const void* pictureBits = platform::ImageOf(AsImage(picture))->constBits();
     const qint64 pictureBlock = Block(*platform::ImageOf(AsImage(picture)));
 
     UpdateStripWindow(w, picture, 0);
-    EXPECT_EQ(ShownBlock(w), pictureBlock) << "the picture itself, not a copy";
-    std::vector<qint64> shown;
-    testsupport::ScopedLayeredWindowObserver observer([&](HWND h, int, int, int) { shown.push_back(ShownBlock(h)); });
+    EXPECT_EQ(platform::LayeredWindowPixels(w), pictureBits) << "the picture itself, not a copy";
+    // What each step shows: its pixels' address, and the alpha of the
+    // pixels that tell where the step's picture ends, read in place.
+    struct Seen {
+        const void* pixels;
+        int inside, below, left, right;
+    };
+    std::vector<Seen> seen;
+    int step = 0;  // of the fade under way, as the observer sees it
+    int direction = 1;
+    testsupport::ScopedLayeredWindowObserver observer([&](HWND h, int, int width, int) {
+        const auto* shown = static_cast<const ARGB*>(platform::LayeredWindowPixels(h));
+        auto alpha = [&](int x, int y) { return static_cast<int>(shown[y * width + x] >> 24); };
+        Seen s{shown, -1, -1, -1, -1};
+        if (step >= 1 && step < FADE_STEPS) {
+            const RECT rc = FadeStepRect(kW, kH, FADE_STEPS, step);
+            s.inside = alpha(kW / 2, rc.bottom - 1);
+            if (rc.bottom < kH) s.below = alpha(kW / 2, rc.bottom);
+            if (rc.left > 0) s.left = alpha(rc.left - 1, 0);
+            if (rc.right < kW) s.right = alpha(rc.right, 0);
+        }
+        seen.push_back(s);
+        step += direction;
+    });
     testsupport::ScopedScreenSize screen(800, 600);
     for (int steps : {FADE_STEPS, -FADE_STEPS}) {
         SCOPED_TRACE(steps > 0 ? "opening" : "closing");
-        shown.clear();
+        seen.clear();
+        step = steps > 0 ? 1 : FADE_STEPS;
+        direction = steps > 0 ? 1 : -1;
         ShowStripWindowAnimated(w, picture, nullptr, steps);
-        ASSERT_EQ(shown.size(), 26u);
-        const std::set<qint64> frames(shown.begin(), shown.end() - 1);
-        EXPECT_EQ(frames.size(), 2u) << "two frames in turn, each shown in its own pixels";
-        EXPECT_EQ(frames.count(pictureBlock), 0u);
-        for (std::size_t i = 1; i + 1 < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << "step " << i + 1;
-        if (steps > 0) EXPECT_EQ(shown.back(), pictureBlock) << "open, the window shows the picture itself";
+        ASSERT_EQ(seen.size(), 26u);
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            const int i = steps > 0 ? static_cast<int>(k) + 1 : FADE_STEPS - static_cast<int>(k);
+            SCOPED_TRACE("step " + std::to_string(i));
+            if (i == FADE_STEPS || (steps > 0 && k + 1 == seen.size())) {
+                EXPECT_EQ(seen[k].pixels, pictureBits) << "the picture itself";
+                continue;
+            }
+            EXPECT_EQ(seen[k].pixels, seen[steps > 0 ? 0 : 1].pixels) << "one frame for every step";
+            EXPECT_NE(seen[k].pixels, pictureBits);
+            if (i < 1) continue;  // the closing's last update: the frame at opacity 0
+            const RECT rc = FadeStepRect(kW, kH, FADE_STEPS, i);
+            EXPECT_EQ(seen[k].inside, 255) << "the step's picture";
+            if (rc.bottom < kH) EXPECT_EQ(seen[k].below, 0) << "below it";
+            if (rc.left > 0) EXPECT_EQ(seen[k].left, 0) << "left of it";
+            if (rc.right < kW) EXPECT_EQ(seen[k].right, 0) << "right of it";
+        }
     }
     EXPECT_EQ(Block(*platform::ImageOf(AsImage(picture))), pictureBlock) << "the picture was never drawn on";
 
@@ -313,10 +364,7 @@ protected:
         cache_ = std::filesystem::temp_directory_path() / ("zandelle-strip-thread-" + std::to_string(getpid()));
         std::filesystem::remove_all(cache_);
         setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
-        testsupport::Reply png;
-        png.headers = {{"Content-Type", "image/png"}};
-        png.body = PngBytes(300, 100);
-        server_.On("/strip.png", png);
+        Serve(300, 100);
         auto* strip = new _COMIC_DATA{};
         lstrcpynW(strip->szImageURL, Utf8ToUtf16(server_.Url("/strip.png")).c_str(), 2049);
         lstrcpynW(strip->szImageFileName, u"thread-strip.png", 261);
@@ -338,10 +386,24 @@ protected:
         std::filesystem::remove_all(cache_);
         unsetenv("XDG_CACHE_HOME");
     }
+    // The strip served from now on: w x h, its colour translucent.
+    void Serve(int w, int h) {
+        testsupport::Reply png;
+        png.headers = {{"Content-Type", "image/png"}};
+        png.body = PngBytes(w, h);
+        server_.On("/strip.png", png);
+    }
+    // Lets go of what the last opening downloaded and framed.
+    void FreeInstanceImagesOfTheStrip() {
+        for (GpBitmap** p : {&lpData_->pStripImage, &lpData_->pStripComposite}) {
+            if (*p != nullptr) GdipDisposeImage(AsImage(*p));
+            *p = nullptr;
+        }
+    }
     // Opens the window and waits until its thread has faded it in.
     HWND Open() {
         OpenStripWindow(lpData_, nullptr, u"StripThreadTest", u"Monday");
-        EXPECT_TRUE(PumpingWait([&] { return !AnyThreadRunning(lpData_); }, 10000));
+        EXPECT_TRUE(PumpingWait([&] { return !AnyThreadRunning(lpData_); }, 60000));
         return lpData_->hwndStrip;
     }
 
@@ -354,14 +416,15 @@ protected:
 
 }  // namespace
 
-// Once framed, the strip is held in the framed picture alone, which the
-// window shows without a copy; opening again downloads nothing.
-TEST_F(StripThread, TheFramedPictureIsAllThatIsKeptAndTheNextOpeningReusesIt) {
+// The framed picture, which the window shows without a copy, is kept with
+// the strip image as downloaded; opening again downloads nothing.
+TEST_F(StripThread, TheFramedPictureIsShownUncopiedAndTheNextOpeningReusesIt) {
     HWND first = Open();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(IsWindowVisible(first));
     ASSERT_NE(lpData_->pStripComposite, nullptr);
-    EXPECT_EQ(lpData_->pStripImage, nullptr) << "the strip image is not held beside its framed picture";
+    ASSERT_NE(lpData_->pStripImage, nullptr) << "the strip as downloaded, for copying and saving";
+    EXPECT_EQ(W(lpData_->pStripImage), 300u);
     const qint64 framed = Block(*platform::ImageOf(AsImage(lpData_->pStripComposite)));
     EXPECT_EQ(ShownBlock(first), framed);
     EXPECT_EQ(Alpha(Pixel(lpData_->pStripComposite, 35 + 150, 35 + 50)), 200) << "the strip, framed";
@@ -374,4 +437,87 @@ TEST_F(StripThread, TheFramedPictureIsAllThatIsKeptAndTheNextOpeningReusesIt) {
     EXPECT_TRUE(IsWindowVisible(second));
     EXPECT_EQ(server_.Hits("/strip.png"), 1) << "the framed picture is shown again";
     EXPECT_EQ(ShownBlock(second), framed);
+}
+
+// A strip too large for the work area of its screen (a panel along the
+// bottom of an 800 x 600 screen) is scaled down, its aspect kept, so the
+// whole window fits it; the frame and the captions keep their sizes, and
+// the strip image stays as downloaded.
+TEST_F(StripThread, AStripLargerThanTheWorkAreaIsScaledDownToFitIt) {
+    constexpr ARGB kBox = 0xFFFF0000;
+    lpData_->iStripData = DISPLAY_STRIP_TITLE | DISPLAY_STRIP_LINK;
+    lpData_->stripStyle = _TEXT_STYLE{u"DejaVu Sans", 11, 0xFFFFFF, 0, 0x0000FF, 255, FALSE, FALSE};  // boxes alone
+    struct Row {
+        const char* what;
+        int width, height;
+    } rows[] = {
+        {"2000 x 500: as wide as the area allows", 2000, 500},
+        {"50 x 3000: as tall as the area allows", 50, 3000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::ScopedScreenSize screen(800, 600);
+        const RECT work{0, 0, 800, 570};
+        testsupport::ScopedWorkArea area(work);
+        Serve(row.width, row.height);
+        HWND hwnd = Open();
+        ASSERT_NE(hwnd, nullptr);
+        RECT rc{};
+        GetWindowRect(hwnd, &rc);
+        EXPECT_GE(rc.left, work.left);
+        EXPECT_GE(rc.top, work.top);
+        EXPECT_LE(rc.right, work.right);
+        EXPECT_LE(rc.bottom, work.bottom);
+        GpBitmap* framed = lpData_->pStripComposite;
+        ASSERT_NE(framed, nullptr);
+        EXPECT_EQ(static_cast<LONG>(W(framed)), rc.right - rc.left) << "the window is the framed picture";
+        EXPECT_EQ(static_cast<LONG>(H(framed)), rc.bottom - rc.top);
+        const int pw = static_cast<int>(W(framed)) - 70, ph = static_cast<int>(H(framed)) - 70;
+        EXPECT_TRUE(pw == 800 - 70 || ph == 570 - 70) << pw << " x " << ph << " fills the area one way";
+        EXPECT_NEAR(static_cast<double>(pw) / ph, static_cast<double>(row.width) / row.height,
+                    static_cast<double>(row.width) / row.height / std::min(pw, ph))
+            << "the aspect kept";
+        EXPECT_EQ(Alpha(Pixel(framed, 35 + pw / 2, 35 + ph / 2)), 200) << "the strip";
+        EXPECT_EQ(Alpha(Pixel(framed, 34, 35 + ph / 2)), 0xC0) << "a band of 35";
+        EXPECT_EQ(Pixel(framed, 35 + pw / 2, 35 - 15), kBox) << "the title box, 15 high";
+        EXPECT_EQ(Alpha(Pixel(framed, 35 + pw / 2, 35 - 16)), 0xC0);
+        EXPECT_EQ(Pixel(framed, 35 + pw / 2, 35 + ph), kBox) << "the link box, 15 high";
+        EXPECT_EQ(Alpha(Pixel(framed, 35 + pw / 2, 35 + ph + 15)), 0xC0);
+        ASSERT_NE(lpData_->pStripImage, nullptr);
+        EXPECT_EQ(static_cast<int>(W(lpData_->pStripImage)), row.width) << "the strip image as downloaded";
+        EXPECT_EQ(static_cast<int>(H(lpData_->pStripImage)), row.height);
+
+        DestroyWindow(hwnd);
+        FreeInstanceImagesOfTheStrip();
+    }
+}
+
+// A picture drawn at a device pixel ratio makes a window of its device
+// pixels over the ratio, rounded up: the screen shows it pixel for pixel.
+TEST(StripAnimation, AWindowTakesThePicturesDevicePixelsOverItsRatio) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = LayeredProc;
+    wc.lpszClassName = u"RatioTest";
+    RegisterClassExW(&wc);
+    HWND w = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, u"RatioTest", u"", WS_POPUP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    for (float dpi : {96.0f, 192.0f, 144.0f}) {
+        SCOPED_TRACE(dpi);
+        GpBitmap* picture = nullptr;
+        GdipCreateBitmapFromScan0(251, 101, 0, PixelFormat32bppPARGB, nullptr, &picture);
+        GdipBitmapSetResolution(picture, dpi, dpi);
+        UpdateStripWindow(w, picture, 255);
+        RECT rc{};
+        GetWindowRect(w, &rc);
+        EXPECT_EQ(rc.right - rc.left, static_cast<LONG>(std::ceil(251 * 96 / dpi)));
+        EXPECT_EQ(rc.bottom - rc.top, static_cast<LONG>(std::ceil(101 * 96 / dpi)));
+        QImage shown;
+        ASSERT_TRUE(platform::LayeredWindowPicture(w, &shown, nullptr));
+        EXPECT_EQ(shown.size(), QSize(251, 101)) << "the picture's own pixels";
+        GdipDisposeImage(AsImage(picture));
+    }
+    DestroyWindow(w);
+    UnregisterClassW(u"RatioTest", nullptr);
 }
