@@ -39,6 +39,17 @@ struct STRIP_THREAD_DATA {
 // The tooltip window that shows the strip's hover text over its window.
 HWND TipOf(HWND hwnd) { return static_cast<HWND>(static_cast<void*>(GetPropW(hwnd, u"hwndTip"))); }
 
+// The tool that is the whole window, with its text.
+TOOLINFOW WindowTool(HWND hwnd, LPWSTR szText) {
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = hwnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    ti.lpszText = szText;
+    return ti;
+}
+
 void CreateStripTip(HWND hwnd, HINSTANCE hInstance) {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
@@ -48,12 +59,7 @@ void CreateStripTip(HWND hwnd, HINSTANCE hInstance) {
     // Without one the strip shows no hover text, and nothing else is amiss.
     if (hwndTip == nullptr) return;
     WCHAR szNone[1] = {0};
-    TOOLINFOW ti{};
-    ti.cbSize = sizeof(ti);
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = hwnd;
-    ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
-    ti.lpszText = szNone;
+    TOOLINFOW ti = WindowTool(hwnd, szNone);
     SendMessageW(hwndTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     SetPropW(hwnd, u"hwndTip", static_cast<HANDLE>(static_cast<void*>(hwndTip)));
 }
@@ -64,12 +70,7 @@ void SetStripTip(HWND hwnd, LPCWSTR szText) {
     if (hwndTip == nullptr) return;
     WCHAR szTip[1025];
     lstrcpynW(szTip, szText, 1025);
-    TOOLINFOW ti{};
-    ti.cbSize = sizeof(ti);
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = hwnd;
-    ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
-    ti.lpszText = szTip;
+    TOOLINFOW ti = WindowTool(hwnd, szTip);
     SendMessageW(hwndTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
