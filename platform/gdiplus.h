@@ -125,6 +125,18 @@ inline GpBrush* AsBrush(GpSolidFill* b) { return reinterpret_cast<GpBrush*>(b); 
 // UnknownImageFormat.
 ZP_EXPORT GpStatus GdipLoadImageFromFile(LPCWSTR filename, GpImage** image);
 ZP_EXPORT GpStatus GdipCreateBitmapFromFile(LPCWSTR filename, GpBitmap** bitmap);
+// A stream over a copy of the bytes (SHCreateMemStream); Release frees it.
+// Null when memory runs out.
+struct IStream {
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IStream() = default;
+};
+ZP_EXPORT IStream* SHCreateMemStream(const BYTE* pInit, UINT cbInit);
+// The picture the stream holds, decoded as GdipCreateBitmapFromFile decodes
+// a file (the same formats and bounds).
+ZP_EXPORT GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap);
 // A new bitmap of the format, every pixel fully transparent, when stride
 // and scan0 are 0 and null (the layer owns the pixels). A zero or negative
 // side is InvalidParameter, as in GDI+; over 32768 pixels on a side or

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "platform/qt_bridge.h"
 #include "platform/text.h"
@@ -119,10 +121,8 @@ QImage::Format QtFormat(PixelFormat format) {
 // readers would claim a broken download's bytes as a picture of noise.
 // Every reader here announces the size before decoding and allocates
 // through Qt, so the bounds below hold for each of them.
-QByteArray StripFormatOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray head = file.read(12);
+QByteArray StripFormatOf(QIODevice& device) {
+    const QByteArray head = device.peek(12);
     if (head.startsWith("\x89PNG\r\n\x1A\n")) return "png";
     if (head.startsWith("\xFF\xD8\xFF")) return "jpeg";
     if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
@@ -137,20 +137,16 @@ QString PathOf(LPCWSTR filename) {
     return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-GpStatus Decode(LPCWSTR filename, GpBitmap** bitmap) {
-    if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
-    *bitmap = nullptr;
-    const QString path = PathOf(filename);
-    if (path.isEmpty() || !QFileInfo::exists(path)) return FileNotFound;
-
+// The picture a device holds, open for reading from its start.
+GpStatus DecodeDevice(QIODevice& device, GpBitmap** bitmap) {
     // Qt's own limit is process-wide; set it rather than trust the default,
     // so it still stops a decoder whose header lied about the size.
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(int(kMaxDecodedBytes >> 20)); });
 
-    const QByteArray format = StripFormatOf(path);
+    const QByteArray format = StripFormatOf(device);
     if (format.isEmpty()) return UnknownImageFormat;
-    QImageReader reader(path, format);
+    QImageReader reader(&device, format);
     reader.setDecideFormatFromContent(false);
     // The header's size spares decoding what is plainly too large ...
     if (QSize announced = reader.size(); announced.isValid() && !WithinDecodeBound(announced))
@@ -180,7 +176,44 @@ GpStatus Decode(LPCWSTR filename, GpBitmap** bitmap) {
     return Ok;
 }
 
+GpStatus Decode(LPCWSTR filename, GpBitmap** bitmap) {
+    if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
+    *bitmap = nullptr;
+    const QString path = PathOf(filename);
+    if (path.isEmpty() || !QFileInfo::exists(path)) return FileNotFound;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return FileNotFound;
+    return DecodeDevice(file, bitmap);
+}
+
+// A stream over a copy of bytes in memory.
+class MemoryStream final : public IStream {
+public:
+    MemoryStream(const BYTE* pData, UINT cbData) : bytes_(reinterpret_cast<const char*>(pData), qsizetype(cbData)) {}
+    ULONG Release() override {
+        delete this;
+        return 0;
+    }
+    QByteArray& Bytes() { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
 }  // namespace
+
+IStream* SHCreateMemStream(const BYTE* pInit, UINT cbInit) {
+    if (pInit == nullptr && cbInit != 0) return nullptr;
+    return new (std::nothrow) MemoryStream(pInit, cbInit);
+}
+
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
+    if (stream == nullptr || bitmap == nullptr) return InvalidParameter;
+    *bitmap = nullptr;
+    QBuffer buffer(&static_cast<MemoryStream*>(stream)->Bytes());
+    if (!buffer.open(QIODevice::ReadOnly)) return InvalidParameter;
+    return DecodeDevice(buffer, bitmap);
+}
 
 GpStatus GdipLoadImageFromFile(LPCWSTR filename, GpImage** image) {
     if (image == nullptr) return InvalidParameter;

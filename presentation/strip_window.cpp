@@ -397,6 +397,14 @@ DWORD StripWindowThread(void* lpParameter) {
                 lpData->pStripComposite = ComposeStripPicture(lpData, sizeMax, fRatio);
                 lpData->sizeStripMax = sizeMax;
                 lpData->fStripRatio = fRatio;
+                // Framed, the decoded strip is not held beside the framed
+                // picture: its file's bytes are (copy and save use them),
+                // and framing it anew decodes them again.
+                if (lpData->pStripComposite != nullptr && lpData->pStripImage != nullptr &&
+                    !lpData->stripFileBytes.empty()) {
+                    GdipDisposeImage(AsImage(lpData->pStripImage));
+                    lpData->pStripImage = nullptr;
+                }
             }
             // Another strip made current while this one was prepared: the
             // thread started for that one shows it.

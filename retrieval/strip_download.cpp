@@ -165,6 +165,19 @@ void LoadStripImage(_DOCKLET_STATE* lpData) {
     // What is held belongs to another strip: it goes first.
     if (!current || lstrcmpW(StripKey(strip), lpData->szPictureStrip) != 0) DropStripPictures(lpData);
     if (lpData->pStripImage != nullptr || !current) return;
+    // The strip's own bytes are kept once it has been downloaded: the
+    // decoded picture is let go once framed, and made again from them when
+    // the strip is framed anew (another screen), without a transfer.
+    if (!lpData->stripFileBytes.empty() && lstrcmpW(StripKey(strip), lpData->szPictureStrip) == 0) {
+        const std::string& kept = lpData->stripFileBytes;
+        if (IStream* pStream = SHCreateMemStream(reinterpret_cast<const BYTE*>(kept.data()),
+                                                 static_cast<UINT>(kept.size()))) {
+            GpBitmap* pDecoded = nullptr;
+            if (GdipCreateBitmapFromStream(pStream, &pDecoded) == Ok) lpData->pStripImage = pDecoded;
+            pStream->Release();
+            if (lpData->pStripImage != nullptr) return;
+        }
+    }
     lstrcpynW(lpData->szPictureStrip, StripKey(strip), 2049);
     std::string().swap(lpData->stripFileBytes);
 

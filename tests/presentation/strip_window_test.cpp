@@ -360,6 +360,20 @@ std::string PngBytes(int w, int h) {
 // elements, whose strip window the test opens as a click does.
 class StripThread : public ::testing::Test {
 protected:
+    // The size of the picture the kept file bytes hold (decoded afresh).
+    QSize KeptStripSize() {
+        const std::string& kept = lpData_->stripFileBytes;
+        IStream* pStream = SHCreateMemStream(reinterpret_cast<const BYTE*>(kept.data()), static_cast<UINT>(kept.size()));
+        if (pStream == nullptr) return {};
+        GpBitmap* p = nullptr;
+        QSize size;
+        if (GdipCreateBitmapFromStream(pStream, &p) == Ok) {
+            size = QSize(static_cast<int>(W(p)), static_cast<int>(H(p)));
+            GdipDisposeImage(AsImage(p));
+        }
+        pStream->Release();
+        return size;
+    }
     void SetUp() override {
         cache_ = std::filesystem::temp_directory_path() / ("zandelle-strip-thread-" + std::to_string(getpid()));
         std::filesystem::remove_all(cache_);
@@ -393,8 +407,11 @@ protected:
         png.body = PngBytes(w, h);
         server_.On("/strip.png", png);
     }
-    // Lets go of what the last opening downloaded and framed.
+    // Lets go of what the last opening downloaded and framed, its file's
+    // bytes too.
     void FreeInstanceImagesOfTheStrip() {
+        std::string().swap(lpData_->stripFileBytes);
+        lpData_->szPictureStrip[0] = 0;
         for (GpBitmap** p : {&lpData_->pStripImage, &lpData_->pStripComposite}) {
             if (*p != nullptr) GdipDisposeImage(AsImage(*p));
             *p = nullptr;
@@ -423,8 +440,8 @@ TEST_F(StripThread, TheFramedPictureIsShownUncopiedAndTheNextOpeningReusesIt) {
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(IsWindowVisible(first));
     ASSERT_NE(lpData_->pStripComposite, nullptr);
-    ASSERT_NE(lpData_->pStripImage, nullptr) << "the strip as downloaded, for copying and saving";
-    EXPECT_EQ(W(lpData_->pStripImage), 300u);
+    EXPECT_EQ(lpData_->pStripImage, nullptr) << "the decoded strip is not held beside the framed picture";
+    EXPECT_EQ(KeptStripSize(), QSize(300, 100)) << "the file's bytes are, for copying, saving and framing anew";
     const qint64 framed = Block(*platform::ImageOf(AsImage(lpData_->pStripComposite)));
     EXPECT_EQ(ShownBlock(first), framed);
     EXPECT_EQ(Alpha(Pixel(lpData_->pStripComposite, 35 + 150, 35 + 50)), 200) << "the strip, framed";
@@ -483,9 +500,7 @@ TEST_F(StripThread, AStripLargerThanTheWorkAreaIsScaledDownToFitIt) {
         EXPECT_EQ(Alpha(Pixel(framed, 35 + pw / 2, 35 - 16)), 0xC0);
         EXPECT_EQ(Pixel(framed, 35 + pw / 2, 35 + ph), kBox) << "the link box, 15 high";
         EXPECT_EQ(Alpha(Pixel(framed, 35 + pw / 2, 35 + ph + 15)), 0xC0);
-        ASSERT_NE(lpData_->pStripImage, nullptr);
-        EXPECT_EQ(static_cast<int>(W(lpData_->pStripImage)), row.width) << "the strip image as downloaded";
-        EXPECT_EQ(static_cast<int>(H(lpData_->pStripImage)), row.height);
+        EXPECT_EQ(KeptStripSize(), QSize(row.width, row.height)) << "the strip as downloaded, in its bytes";
 
         DestroyWindow(hwnd);
         FreeInstanceImagesOfTheStrip();

@@ -67,6 +67,9 @@ public:  // for the table rows' lambdas too
         lpData_->iCurrentStrip = 0;
         if (lpData_->pStripImage) GdipDisposeImage(AsImage(lpData_->pStripImage));
         lpData_->pStripImage = nullptr;
+        // A new strip: nothing of the last one's file is kept.
+        std::string().swap(lpData_->stripFileBytes);
+        lpData_->szPictureStrip[0] = 0;
     }
     UINT StripWidth() {
         UINT w = 0;
