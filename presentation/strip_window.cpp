@@ -391,8 +391,8 @@ DWORD StripWindowThread(void* lpParameter) {
             // Prepared already, unless for another strip (one made current
             // since, by a key, the menu or an update).
             if (lpData->pStripComposite == nullptr || !PicturesAreCurrent(lpData, &strip)) {
-                // The strip image stays as downloaded beside the picture
-                // framed from it (copied and saved as it is).
+                // Decoded from the download, or from the file's bytes kept
+                // for it when it is framed anew.
                 LoadStripImage(lpData);
                 lpData->pStripComposite = ComposeStripPicture(lpData, sizeMax, fRatio);
                 lpData->sizeStripMax = sizeMax;
