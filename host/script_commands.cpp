@@ -237,11 +237,12 @@ bool ParseExport(CommandCall& c, CommandArgs* args) {
     return false;
 }
 
-bool ParseRightClick(CommandCall& c, CommandArgs*) {
+// A menu's answer, for "rightclick" and "rightclick-strip".
+bool ParseMenuAnswer(CommandCall& c, CommandArgs*) {
     if (!c.NeedArgs(1)) return false;
     long long id = 0;
     if (c.words[1] == "dismiss" || ParseInt(c.words[1], &id)) return true;
-    c.Fail("rightclick: expected a command number or dismiss: " + c.words[1]);
+    c.Fail(c.Name() + ": expected a command number or dismiss: " + c.words[1]);
     return false;
 }
 
@@ -355,14 +356,6 @@ bool ParseWheelStrip(CommandCall& c, CommandArgs* args) {
     // A person turns a wheel by some notches, not by thousands.
     if (c.words.size() == 2 && ParseInt(c.words[1], &args->x) && std::llabs(args->x) <= 1000) return true;
     c.Fail("wheel-strip: expected a number of wheel steps (negative: down)");
-    return false;
-}
-
-bool ParseRightClickStrip(CommandCall& c, CommandArgs*) {
-    if (!c.NeedArgs(1)) return false;
-    long long id = 0;
-    if (c.words[1] == "dismiss" || ParseInt(c.words[1], &id)) return true;
-    c.Fail("rightclick-strip: expected a command number or dismiss: " + c.words[1]);
     return false;
 }
 
@@ -710,7 +703,7 @@ constexpr ScriptCommand kCommands[] = {
     {"click", NoArguments, RunClick},
     {"dblclick", NoArguments, RunDoubleClick},
     {"hold", NoArguments, RunHold},
-    {"rightclick", ParseRightClick, RunRightClick},
+    {"rightclick", ParseMenuAnswer, RunRightClick},
     {"configure", NoArguments, RunConfigure},
     {"about", NoArguments, RunAbout},
     {"timer", ParseTimer, RunTimer},
@@ -727,7 +720,7 @@ constexpr ScriptCommand kCommands[] = {
     {"press-strip", NoArguments, RunDragStrip},
     {"strip-key", ParseStripKey, RunStripKey},
     {"wheel-strip", ParseWheelStrip, RunWheelStrip},
-    {"rightclick-strip", ParseRightClickStrip, RunRightClickStrip},
+    {"rightclick-strip", ParseMenuAnswer, RunRightClickStrip},
     {"drag-dock", ParseDragDock, RunDragDock},
     {"dockmenu", ParseDockMenu, RunDockMenu},
     {"quit", NoArguments, RunQuit},
