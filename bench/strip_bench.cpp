@@ -208,19 +208,10 @@ struct Fixture {
         DestroyWindow(lpData->hwndDocklet);
         delete lpData;
     }
-    // Nothing of the strip held: the next opening downloads it again.
-    void Forget() {
-        for (GpBitmap** p : {&lpData->pStripImage, &lpData->pStripComposite}) {
-            if (*p != nullptr) GdipDisposeImage(AsImage(*p));
-            *p = nullptr;
-        }
-    }
+    // Nothing of the strip held, its file's bytes included: the next
+    // opening downloads it again.
+    void Forget() { DropStripPictures(lpData); }
 };
-
-void Drop(GpBitmap*& p) {
-    if (p) GdipDisposeImage(AsImage(p));
-    p = nullptr;
-}
 
 // The process's resident set now (VmRSS) or at its highest (VmHWM), in kB.
 long StatusKb(const char* field) {
@@ -252,7 +243,7 @@ void RunEventLoopUntil(Done done) {
 void DownloadAndDecode(benchmark::State& state, const StripCase& c) {
     Fixture f(c);
     for (auto _ : state) {
-        Drop(f.lpData->pStripImage);
+        f.Forget();
         LoadStripImage(f.lpData);
         if (f.lpData->pStripImage == nullptr) state.SkipWithError("no picture");
     }

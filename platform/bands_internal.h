@@ -21,4 +21,9 @@ constexpr qint64 kBandedPixels = 64 * 1024;
 // worth it or while the band threads paint for another caller.
 bool PaintInBands(QImage& target, const QRect& area, const std::function<void(QPainter&)>& paint);
 
+// Runs job(first, last) over bands of rows [0, rows) on the band threads
+// and the caller's, and returns when all have; false, running nothing,
+// for too few rows or while the band threads work for another caller.
+bool RunInBands(int rows, const std::function<void(int, int)>& job);
+
 }  // namespace platform::detail

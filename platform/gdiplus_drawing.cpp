@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/bands_internal.h"
 #include "platform/qt_bridge.h"
@@ -292,9 +293,63 @@ bool PaintInBands(QImage& target, const QRect& area, const std::function<void(QP
     });
 }
 
+bool RunInBands(int rows, const std::function<void(int, int)>& job) {
+    BandPool& pool = BandPool::Get();
+    const int bands = std::min(pool.Size(), rows / 32);
+    if (bands < 2) return false;
+    return pool.Run(bands, [&](int k) { job(rows * k / bands, rows * (k + 1) / bands); });
+}
+
 }  // namespace detail
 
 namespace {
+
+// Nearest-neighbour scaling of a 32-bit image over the target's pixels,
+// each written once, without blending: what the painter does with source
+// copying and no smoothing, at a fraction of its cost (a row is a gather
+// through one table of source columns). Only for a whole-pixel rectangle,
+// no world transform but a move, no clipping, full opacity, and a source
+// whose pixels are the target's as they stand (premultiplied, or opaque
+// RGB32, whose alpha byte is 0xFF). False when it did not draw.
+bool CopyNearest(QPainter* painter, QImage& target, const QRectF& rect, const QImage& source) {
+    if (painter->renderHints() & QPainter::SmoothPixmapTransform) return false;
+    if (painter->compositionMode() != QPainter::CompositionMode_Source) return false;
+    const QTransform& world = painter->worldTransform();
+    if (world.type() > QTransform::TxTranslate || painter->hasClipping() || painter->opacity() != 1.0) return false;
+    if (target.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (source.format() != QImage::Format_ARGB32_Premultiplied && source.format() != QImage::Format_RGB32)
+        return false;
+    const QRectF placed = rect.translated(world.dx(), world.dy());
+    const QRect whole = placed.toRect();
+    if (QRectF(whole) != placed || whole.isEmpty() || source.isNull()) return false;
+    const QRect drawn = whole.intersected(target.rect());
+    if (drawn.isEmpty()) return true;
+    const qint64 sw = source.width(), sh = source.height(), dw = whole.width(), dh = whole.height();
+    // Each target pixel takes the source pixel under its centre.
+    std::vector<int> columns(static_cast<std::size_t>(drawn.width()));
+    for (int x = drawn.left(); x <= drawn.right(); ++x)
+        columns[static_cast<std::size_t>(x - drawn.left())] =
+            static_cast<int>(((2 * qint64(x - whole.left()) + 1) * sw) / (2 * dw));
+    const uchar* from = source.constBits();
+    const qsizetype fromStride = source.bytesPerLine();
+    // Written through the row pointers: the caller's painter holds the
+    // target, so its pixels are not shared.
+    uchar* to = const_cast<uchar*>(target.constBits());
+    const qsizetype toStride = target.bytesPerLine();
+    const int* column = columns.data();
+    const int width = drawn.width();
+    auto rows = [&](int first, int last) {
+        for (int y = drawn.top() + first; y < drawn.top() + last; ++y) {
+            const qint64 sy = ((2 * qint64(y - whole.top()) + 1) * sh) / (2 * dh);
+            const auto* in = reinterpret_cast<const quint32*>(from + sy * fromStride);
+            auto* out = reinterpret_cast<quint32*>(to + y * toStride) + drawn.left();
+            for (int x = 0; x < width; ++x) out[x] = in[column[x]];
+        }
+    };
+    if (qint64(drawn.width()) * drawn.height() < detail::kBandedPixels || !detail::RunInBands(drawn.height(), rows))
+        rows(0, drawn.height());
+    return true;
+}
 
 // Straight-alpha images up to this many pixels keep a premultiplied copy
 // for drawing them scaled: skin elements, stretched along whole sides.
@@ -334,6 +389,7 @@ GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float 
         return Ok;
     }
     const QImage* source = &image->pixels;
+    if (CopyNearest(painter, graphics->target->pixels, target, *source)) return Ok;
     const bool small = qint64(source->width()) * source->height() <= kSmallImage;
     if (source->format() == QImage::Format_ARGB32 && small && target.size() != QSizeF(source->size())) {
         if (image->premultipliedFrom != source->cacheKey() || image->premultiplied.isNull()) {

@@ -24,10 +24,6 @@ struct ThreadRecord {
     const void* owner = nullptr;
     DWORD id = 0;
     std::atomic<bool> finished{false};
-    // Joined once the routine has returned: the thread still runs its
-    // thread-local destructors (Qt's among them) after that, and the
-    // process must not tear Qt down under it.
-    std::thread thread;
     DWORD exitCode = STILL_ACTIVE;
     // Called on the thread once its routine has returned (guarded by the
     // table's mutex until then): how a responsive wait learns of the end.
@@ -39,7 +35,6 @@ struct ThreadTable {
     std::condition_variable finished;
     std::unordered_map<HANDLE, std::shared_ptr<ThreadRecord>> handles;
     std::unordered_map<const void*, int> running;  // owner -> threads not yet returned
-    std::vector<std::shared_ptr<ThreadRecord>> unjoined;  // closed handles of threads not yet joined
     std::uintptr_t nextHandle = 0x20004;
     DWORD nextId = 1000;
 };
@@ -50,6 +45,104 @@ ThreadTable& T() {
 }
 
 thread_local DWORD tThreadId = 0;
+
+// The system threads the routines run on. One that has run its routine
+// waits a while for the next before it ends, and a new routine starts on a
+// waiting one rather than on a new thread: it finds what its thread keeps
+// for itself ready, Qt's font caches above all, which a fresh thread loads
+// anew for its first text (a caption takes several times longer on it).
+// A thread that ends is joined, since after its last routine it still runs
+// its thread-local destructors (Qt's among them) and the process must not
+// tear Qt down under it.
+class Workers {
+public:
+    static Workers& Get() {
+        // Never destroyed: a thread may still be ending as the process exits.
+        static Workers* workers = new Workers;
+        return *workers;
+    }
+
+    // Runs task on a waiting thread, else on a new one; throws
+    // std::system_error when no thread can be had.
+    void Start(std::function<void()> task) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (waiting_ > static_cast<int>(tasks_.size())) {
+            tasks_.push_back(std::move(task));
+            lock.unlock();
+            wake_.notify_one();
+            return;
+        }
+        std::thread thread([this, first = std::move(task)]() mutable { Run(std::move(first)); });
+        threads_.emplace(thread.get_id(), std::move(thread));
+    }
+
+    // Joins the threads that have ended, and with all the waiting ones too
+    // (they end for it).
+    void Join(bool bWaitingToo) {
+        std::vector<std::thread> ended;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (bWaitingToo && waiting_ > 0) {
+                // Those waiting now leave, for a task handed to them
+                // already or for good; one that comes to wait later stays.
+                const int waiting = waiting_, left = left_;
+                ++retire_;
+                wake_.notify_all();
+                left_changed_.wait(lock, [&] { return left_ - left >= waiting; });
+            }
+            for (const std::thread::id& id : ended_) {
+                auto it = threads_.find(id);
+                if (it == threads_.end()) continue;
+                ended.push_back(std::move(it->second));
+                threads_.erase(it);
+            }
+            ended_.clear();
+        }
+        for (std::thread& thread : ended)
+            if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+            else thread.join();
+    }
+
+private:
+    // Waiting threads kept, and for how long each waits.
+    static constexpr int kMaxWaiting = 4;
+    static constexpr std::chrono::seconds kWait{60};
+
+    void Run(std::function<void()> task) {
+        for (;;) {
+            task();
+            task = nullptr;
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (waiting_ >= kMaxWaiting) {
+                ended_.push_back(std::this_thread::get_id());
+                return;
+            }
+            ++waiting_;
+            const int retire = retire_;
+            wake_.wait_for(lock, kWait, [&] { return !tasks_.empty() || retire_ != retire; });
+            --waiting_;
+            ++left_;
+            left_changed_.notify_all();
+            // A task handed over is run even when the waiting ones are
+            // told to end: it was handed over for a waiting thread to run.
+            if (tasks_.empty()) {
+                ended_.push_back(std::this_thread::get_id());
+                return;
+            }
+            task = std::move(tasks_.front());
+            tasks_.erase(tasks_.begin());
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, left_changed_;
+    std::vector<std::function<void()>> tasks_;  // handed to waiting threads, not yet taken
+    int waiting_ = 0;
+    int retire_ = 0;  // raised to end the waiting threads
+    int left_ = 0;    // how many times a thread has stopped waiting
+    std::unordered_map<std::thread::id, std::thread> threads_;
+    std::vector<std::thread::id> ended_;  // returned for good, not yet joined
+};
 
 std::shared_ptr<ThreadRecord> Lookup(HANDLE h) {
     ThreadTable& t = T();
@@ -84,9 +177,10 @@ HANDLE CreateOwnedThread(const void* owner, LPTHREAD_START_ROUTINE lpStartAddres
         ++t.running[owner];
     }
     try {
-        std::lock_guard<std::mutex> start(t.mutex);  // the record holds the thread before it can finish
-        record->thread = std::thread([record, lpStartAddress, lpParameter] {
+        Workers::Get().Start([record, lpStartAddress, lpParameter] {
+            // As a new thread's: its own identifier, no error yet.
             tThreadId = record->id;
+            SetLastError(ERROR_SUCCESS);
             DWORD code = lpStartAddress(lpParameter);
             ThreadTable& table = T();
             std::vector<std::function<void()>> onFinished;
@@ -193,22 +287,8 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
     return TRUE;
 }
 
-namespace {
-// Joins the thread when its routine has returned (a matter of moments);
-// false when it still runs. Called without the table's lock.
-bool JoinIfFinished(const std::shared_ptr<ThreadRecord>& record) {
-    if (!record->finished) return false;
-    if (record->thread.joinable()) {
-        if (record->thread.get_id() == std::this_thread::get_id()) record->thread.detach();
-        else record->thread.join();
-    }
-    return true;
-}
-}  // namespace
-
 BOOL CloseHandle(HANDLE h) {
     ThreadTable& t = T();
-    std::shared_ptr<ThreadRecord> record;
     {
         std::lock_guard<std::mutex> lock(t.mutex);
         auto it = t.handles.find(h);
@@ -216,33 +296,13 @@ BOOL CloseHandle(HANDLE h) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        record = it->second;
         t.handles.erase(it);
     }
-    if (!JoinIfFinished(record)) {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        t.unjoined.push_back(record);
-    }
-    JoinFinishedThreads();
+    Workers::Get().Join(false);
     return TRUE;
 }
 
-void JoinFinishedThreads() {
-    ThreadTable& t = T();
-    std::vector<std::shared_ptr<ThreadRecord>> candidates;
-    {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        candidates = t.unjoined;
-        for (auto& [handle, record] : t.handles) candidates.push_back(record);
-    }
-    std::vector<std::shared_ptr<ThreadRecord>> joined;
-    for (const auto& record : candidates)
-        if (JoinIfFinished(record)) joined.push_back(record);
-    std::lock_guard<std::mutex> lock(t.mutex);
-    std::erase_if(t.unjoined, [&](const std::shared_ptr<ThreadRecord>& r) {
-        return std::find(joined.begin(), joined.end(), r) != joined.end();
-    });
-}
+void JoinFinishedThreads() { Workers::Get().Join(true); }
 
 DWORD GetCurrentThreadId() {
     if (tThreadId == 0) {

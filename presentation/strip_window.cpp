@@ -252,6 +252,11 @@ void BuildFadeFrame(GpBitmap* pPicture, GpBitmap* pFrame, int n, int i, const RE
                                    part.bottom - part.top);
         GdipDeleteBrush(AsBrush(pClear));
     }
+    // A passing step is on the screen for a moment at part opacity, if a
+    // screen refresh catches it at all: each target pixel takes the
+    // picture's pixel under it, a fraction of the cost of interpolating,
+    // and the last step is the picture itself.
+    if (i < n) GdipSetInterpolationMode(g, InterpolationModeNearestNeighbor);
     GdipDrawImageRectI(g, AsImage(pPicture), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     GdipDeleteGraphics(g);
 }

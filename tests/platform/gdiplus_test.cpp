@@ -1159,6 +1159,60 @@ TEST(GdipGraphics, ALargeDrawInBandsDrawsWhatOnePainterWould) {
     GdipDisposeImage(picture);
 }
 
+TEST(GdipGraphics, NearestNeighbourCopyingTakesThePixelUnderEachCentre) {
+    // Every source pixel its own colour, so a pixel drawn tells where it
+    // came from; the target starts grey, so what is left alone shows.
+    auto Numbered = [](int w, int h, QImage::Format format) {
+        QImage image(w, h, format);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgba(x % 256, y % 256, (x / 256) * 16 + y / 256, 255));
+        return image;
+    };
+    struct Case {
+        const char* what;
+        int sw, sh;
+        QImage::Format format;
+        QRect rect;   // where, in the graphics' units
+        QPoint move;  // the world transform's
+    } cases[] = {
+        {"shrunk", 9, 7, QImage::Format_ARGB32_Premultiplied, QRect(1, 2, 4, 3), {0, 0}},
+        {"grown", 3, 2, QImage::Format_ARGB32_Premultiplied, QRect(0, 0, 10, 7), {0, 0}},
+        {"opaque rows", 5, 5, QImage::Format_RGB32, QRect(2, 1, 7, 3), {0, 0}},
+        {"moved and partly outside", 8, 8, QImage::Format_ARGB32_Premultiplied, QRect(-3, 4, 9, 9), {2, -1}},
+        {"large, in bands", 1000, 380, QImage::Format_ARGB32_Premultiplied, QRect(31, 0, 920, 350), {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage source = Numbered(c.sw, c.sh, c.format);
+        GpImage* picture = ImageFromQImage(source);
+        const int tw = 1000, th = 400;
+        Canvas canvas(tw, th, PixelFormat32bppPARGB);
+        canvas.Fill(0xFF808080, 0, 0, tw, th);
+        GdipSetInterpolationMode(canvas.graphics, InterpolationModeNearestNeighbor);
+        GdipSetCompositingMode(canvas.graphics, CompositingModeSourceCopy);
+        GdipTranslateWorldTransform(canvas.graphics, float(c.move.x()), float(c.move.y()), MatrixOrderPrepend);
+        ASSERT_EQ(GdipDrawImageRectI(canvas.graphics, picture, c.rect.x(), c.rect.y(), c.rect.width(),
+                                     c.rect.height()),
+                  Ok);
+        canvas.EndDrawing();
+        const QImage& drawn = *ImageOf(AsImage(canvas.bitmap));
+        const QRect placed = c.rect.translated(c.move);
+        int wrong = 0;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                QRgb want = 0xFF808080;
+                if (placed.contains(x, y)) {
+                    const int sx = int((2 * (x - placed.left()) + 1) * c.sw / (2 * placed.width()));
+                    const int sy = int((2 * (y - placed.top()) + 1) * c.sh / (2 * placed.height()));
+                    want = source.pixel(sx, sy);
+                }
+                wrong += drawn.pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+        GdipDisposeImage(picture);
+    }
+}
+
 // ---- argument checks ----
 
 TEST(GdipArguments, NullAndOutOfRangeArgumentsAreRefused) {

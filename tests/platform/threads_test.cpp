@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
+#include "platform/error.h"
 #include "platform/threads.h"
 #include "platform/ui_thread.h"
 #include "platform/windows.h"
@@ -92,4 +96,74 @@ TEST(Threads, PumpingWaitServesAThreadThatSendsToTheUiThread) {
     CloseHandle(h);
     DestroyWindow(target);
     UnregisterClassW(u"PumpTarget", nullptr);
+}
+
+namespace {
+
+struct Seen {
+    DWORD lastError = 0xFFFF;
+    DWORD layerId = 0;
+    std::thread::id systemId;
+};
+
+DWORD Look(void* p) {
+    auto* seen = static_cast<Seen*>(p);
+    seen->lastError = GetLastError();
+    seen->layerId = GetCurrentThreadId();
+    seen->systemId = std::this_thread::get_id();
+    SetLastError(ERROR_FILE_NOT_FOUND);  // left behind for the next routine
+    return 0;
+}
+
+int SystemThreads() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.exists();
+    return n;
+}
+
+}  // namespace
+
+TEST(Threads, ARoutineOnAThreadThatRanAnotherStartsAsOnANewThread) {
+    // Routines one after the other end up on a system thread an earlier one
+    // ran on; each still starts with no error and an identifier of its own.
+    std::vector<Seen> seen(50);
+    bool reused = false;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        HANDLE h = CreateOwnedThread(&seen, Look, &seen[i], nullptr);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(h);
+        EXPECT_EQ(seen[i].lastError, static_cast<DWORD>(ERROR_SUCCESS));
+        for (std::size_t k = 0; k < i; ++k) {
+            EXPECT_NE(seen[k].layerId, seen[i].layerId);
+            reused = reused || seen[k].systemId == seen[i].systemId;
+        }
+        Sleep(1);  // time for the thread to be waiting for the next
+    }
+    EXPECT_TRUE(reused);
+}
+
+TEST(Threads, JoiningTheFinishedOnesEndsTheWaitingThreadsAndNewOnesStillStart) {
+    JoinFinishedThreads();
+    const int before = SystemThreads();
+    // Several at once, so that more threads run than wait afterwards.
+    std::vector<Job> jobs(6);
+    std::vector<HANDLE> handles;
+    for (Job& job : jobs) handles.push_back(CreateOwnedThread(&jobs, WaitForRelease, &job, nullptr));
+    for (Job& job : jobs)
+        while (!job.started) Sleep(1);
+    EXPECT_GE(SystemThreads(), before + 6);
+    for (Job& job : jobs) job.release = true;
+    for (HANDLE h : handles) {
+        EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(h);
+    }
+    JoinFinishedThreads();
+    EXPECT_EQ(SystemThreads(), before) << "none left waiting or ending";
+
+    Job after;
+    after.release = true;
+    HANDLE h = CreateOwnedThread(&after, WaitForRelease, &after, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(h);
 }
