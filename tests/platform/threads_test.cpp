@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/error.h"
 #include "platform/threads.h"
@@ -115,11 +118,20 @@ DWORD Look(void* p) {
     return 0;
 }
 
-int SystemThreads() {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.exists();
-    return n;
+// The system thread a routine ran on, by its kernel identifier: unlike a
+// std::thread::id, not given again to a thread made after it ended.
+struct OnThread {
+    Job job;
+    pid_t tid = 0;
+};
+
+DWORD RecordThread(void* p) {
+    auto* on = static_cast<OnThread*>(p);
+    on->tid = gettid();
+    return WaitForRelease(&on->job);
 }
+
+bool SystemThreadAlive(pid_t tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
 
 }  // namespace
 
@@ -144,26 +156,24 @@ TEST(Threads, ARoutineOnAThreadThatRanAnotherStartsAsOnANewThread) {
 }
 
 TEST(Threads, JoiningTheFinishedOnesEndsTheWaitingThreadsAndNewOnesStillStart) {
-    JoinFinishedThreads();
-    const int before = SystemThreads();
     // Several at once, so that more threads run than wait afterwards.
-    std::vector<Job> jobs(6);
+    std::vector<OnThread> routines(6);
     std::vector<HANDLE> handles;
-    for (Job& job : jobs) handles.push_back(CreateOwnedThread(&jobs, WaitForRelease, &job, nullptr));
-    for (Job& job : jobs)
-        while (!job.started) Sleep(1);
-    EXPECT_GE(SystemThreads(), before + 6);
-    for (Job& job : jobs) job.release = true;
+    for (OnThread& on : routines) handles.push_back(CreateOwnedThread(&routines, RecordThread, &on, nullptr));
+    for (OnThread& on : routines)
+        while (!on.job.started) Sleep(1);
+    for (OnThread& on : routines) on.job.release = true;
     for (HANDLE h : handles) {
         EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
         CloseHandle(h);
     }
     JoinFinishedThreads();
-    EXPECT_EQ(SystemThreads(), before) << "none left waiting or ending";
+    for (const OnThread& on : routines) EXPECT_FALSE(SystemThreadAlive(on.tid)) << "none left waiting or ending";
 
-    Job after;
-    after.release = true;
-    HANDLE h = CreateOwnedThread(&after, WaitForRelease, &after, nullptr);
+    OnThread after;
+    after.job.release = true;
+    HANDLE h = CreateOwnedThread(&after, RecordThread, &after, nullptr);
     EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
     CloseHandle(h);
+    EXPECT_NE(after.tid, 0);
 }
