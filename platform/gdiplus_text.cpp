@@ -6,10 +6,14 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QSet>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <fontconfig/fontconfig.h>
 
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -637,6 +642,77 @@ GpStatus GdipMeasureString(GpGraphics* graphics, LPCWSTR string, int length, con
     return Ok;
 }
 
+namespace {
+
+// Glyph outlines by font and glyph: Qt reads a glyph's outline from the font
+// file each time a text is added to a path (a caption's dozens of glyphs
+// cost more than the rest of its drawing), while the same glyphs come back
+// in every caption and every redraw of the dock icon's text.
+class GlyphOutlines {
+public:
+    static GlyphOutlines& Get() {
+        static GlyphOutlines* outlines = new GlyphOutlines;  // for the process: workers draw text too
+        return *outlines;
+    }
+    QPainterPath Of(const QRawFont& font, quint32 glyph) {
+        const QString key = Key(font);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = outlines_.find(std::make_pair(key, glyph));
+            if (it != outlines_.end()) return it->second;
+        }
+        QPainterPath outline = font.pathForGlyph(glyph);
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A bound on what a long-running dock keeps: all of it goes at once,
+        // and the glyphs in use come back with the next texts.
+        if (outlines_.size() >= kMaxOutlines) outlines_.clear();
+        outlines_.emplace(std::make_pair(key, glyph), outline);
+        return outline;
+    }
+
+private:
+    static constexpr std::size_t kMaxOutlines = 4096;
+    static QString Key(const QRawFont& font) {
+        return font.familyName() + u'\n' + font.styleName() + u'\n' + QString::number(font.pixelSize(), 'g', 9) +
+               u'\n' + QString::number(font.weight()) + u'\n' + QString::number(int(font.style())) + u'\n' +
+               QString::number(int(font.hintingPreference()));
+    }
+    std::mutex mutex_;
+    std::map<std::pair<QString, quint32>, QPainterPath> outlines_;
+};
+
+// What QPainterPath::addText adds for one line with its baseline's left end
+// at origin: the same layout and glyph positions, the outlines from the
+// cache. Underlined or struck-out text is left to Qt (its lines are part of
+// the outline).
+void AddLineOutline(QPainterPath& path, const QPointF& origin, const QFont& font, const QString& text) {
+    if (font.underline() || font.strikeOut() || font.overline()) {
+        path.addText(origin, font, text);
+        return;
+    }
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    QTextOption option = layout.textOption();
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return;
+    // Glyph positions are from the line's top; the origin is on its baseline.
+    const QPointF at = origin - QPointF(0, line.ascent());
+    GlyphOutlines& outlines = GlyphOutlines::Get();
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            path.addPath(outlines.Of(raw, glyphs[i]).translated(at + positions[i]));
+    }
+}
+
+}  // namespace
+
 GpStatus GdipAddPathStringI(GpPath* path, LPCWSTR text, int length, const GpFontFamily* family, int style,
                             float emSize, const Rect* layoutRect, const GpStringFormat* format) {
     if (path == nullptr || text == nullptr || family == nullptr || layoutRect == nullptr) return InvalidParameter;
@@ -654,7 +730,7 @@ GpStatus GdipAddPathStringI(GpPath* path, LPCWSTR text, int length, const GpFont
     for (std::size_t i = 0; i < laid.lines.size(); ++i) {
         if (laid.lines[i].text.isEmpty()) continue;
         const qreal baseline = place.top + laid.lineHeight * static_cast<qreal>(i) + laid.ascent;
-        glyphs.addText(QPointF(place.left[i], baseline), laid.font, laid.lines[i].text);
+        AddLineOutline(glyphs, QPointF(place.left[i], baseline), laid.font, laid.lines[i].text);
     }
     QTransform transform;
     transform.translate(layoutRect->X, layoutRect->Y);

@@ -56,6 +56,13 @@ thread_local DWORD tThreadId = 0;
 // tear Qt down under it.
 class Workers {
 public:
+    // A routine, and what makes its end known (after which a join sees its
+    // thread as waiting or ended).
+    struct Task {
+        std::function<DWORD()> routine;
+        std::function<void(DWORD)> finish;
+    };
+
     static Workers& Get() {
         // Never destroyed: a thread may still be ending as the process exits.
         static Workers* workers = new Workers;
@@ -64,12 +71,12 @@ public:
 
     // Runs task on a waiting thread, else on a new one; throws
     // std::system_error when no thread can be had.
-    void Start(std::function<void()> task) {
+    void Start(Task task) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (waiting_ > static_cast<int>(tasks_.size())) {
             tasks_.push_back(std::move(task));
             lock.unlock();
-            wake_.notify_one();
+            wake_.notify_all();
             return;
         }
         std::thread thread([this, first = std::move(task)]() mutable { Run(std::move(first)); });
@@ -108,17 +115,21 @@ private:
     static constexpr int kMaxWaiting = 4;
     static constexpr std::chrono::seconds kWait{60};
 
-    void Run(std::function<void()> task) {
+    void Run(Task task) {
         for (;;) {
-            task();
-            task = nullptr;
+            const DWORD code = task.routine();
+            // Waiting, or ended, before the end is made known: whoever
+            // joins the finished threads then finds this one among them.
             std::unique_lock<std::mutex> lock(mutex_);
-            if (waiting_ >= kMaxWaiting) {
-                ended_.push_back(std::this_thread::get_id());
-                return;
-            }
-            ++waiting_;
+            const bool wait = waiting_ < kMaxWaiting;
+            if (wait) ++waiting_;
+            else ended_.push_back(std::this_thread::get_id());
             const int retire = retire_;
+            lock.unlock();
+            task.finish(code);
+            task = Task{};
+            if (!wait) return;
+            lock.lock();
             wake_.wait_for(lock, kWait, [&] { return !tasks_.empty() || retire_ != retire; });
             --waiting_;
             ++left_;
@@ -136,7 +147,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, left_changed_;
-    std::vector<std::function<void()>> tasks_;  // handed to waiting threads, not yet taken
+    std::vector<Task> tasks_;  // handed to waiting threads, not yet taken
     int waiting_ = 0;
     int retire_ = 0;  // raised to end the waiting threads
     int left_ = 0;    // how many times a thread has stopped waiting
@@ -177,24 +188,27 @@ HANDLE CreateOwnedThread(const void* owner, LPTHREAD_START_ROUTINE lpStartAddres
         ++t.running[owner];
     }
     try {
-        Workers::Get().Start([record, lpStartAddress, lpParameter] {
-            // As a new thread's: its own identifier, no error yet.
-            tThreadId = record->id;
-            SetLastError(ERROR_SUCCESS);
-            DWORD code = lpStartAddress(lpParameter);
-            ThreadTable& table = T();
-            std::vector<std::function<void()>> onFinished;
-            {
-                std::lock_guard<std::mutex> lock(table.mutex);
-                record->exitCode = code;
-                record->finished = true;
-                if (--table.running[record->owner] == 0) table.running.erase(record->owner);
-                onFinished.swap(record->onFinished);
-            }
-            for (const auto& fn : onFinished) fn();
-            table.finished.notify_all();
-            NotifyUiWaiters();
-        });
+        Workers::Get().Start(Workers::Task{
+            [record, lpStartAddress, lpParameter] {
+                // As a new thread's: its own identifier, no error yet.
+                tThreadId = record->id;
+                SetLastError(ERROR_SUCCESS);
+                return lpStartAddress(lpParameter);
+            },
+            [record](DWORD code) {
+                ThreadTable& table = T();
+                std::vector<std::function<void()>> onFinished;
+                {
+                    std::lock_guard<std::mutex> lock(table.mutex);
+                    record->exitCode = code;
+                    record->finished = true;
+                    if (--table.running[record->owner] == 0) table.running.erase(record->owner);
+                    onFinished.swap(record->onFinished);
+                }
+                for (const auto& fn : onFinished) fn();
+                table.finished.notify_all();
+                NotifyUiWaiters();
+            }});
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> lock(t.mutex);
         t.handles.erase(handle);

@@ -4,7 +4,9 @@
 // drawing inside its box (platform/gdiplus_drawing.cpp).
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QRect>
 
 #include <cmath>
@@ -206,6 +208,42 @@ TEST(GdipAddPathString, DrawsWhatGdipMeasureStringMeasures) {
         EXPECT_LE(ink.bottom(), std::ceil(measured.Y + measured.Height));
         EXPECT_GE(ink.width(), measured.Width - 4) << "the ink spans the measured lines";
         EXPECT_TRUE(QRect(10, 10, 180, 40).contains(ink));
+    }
+}
+
+// The outlines are those Qt's own text outlines give, the same each time
+// (the second time from what the layer keeps of the glyphs): Latin,
+// right-to-left, a combining accent, glyphs from another font.
+TEST(GdipAddPathString, OutlinesAreQtsOwnEveryTime) {
+    const char16_t* texts[] = {u"Friday, 03/15/24", u"\u05E9\u05DC\u05D5\u05DD abc", u"Cafe\u0301 \u2192 \u2605",
+                               u"\u6F2B\u753B strip"};
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(static_cast<int>(kEm));
+    font.setBold(true);
+    Text t(kEm, StringFormatFlagsNoWrap, StringTrimmingNone);
+    const Rect box{0, 0, 600, 40};
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        QPainterPath expected;
+        expected.addText(0, 0, font, QString::fromUtf16(text));
+        for (int time = 0; time < 2; ++time) {
+            GpPath* path = nullptr;
+            GdipCreatePath(FillModeAlternate, &path);
+            ASSERT_EQ(GdipAddPathStringI(path, text, -1, t.family, FontStyleBold, kEm, &box, t.format), Ok);
+            const QPainterPath& got = path->outline;
+            ASSERT_EQ(got.elementCount(), expected.elementCount());
+            // Where the layer puts the line is its own matter: compared
+            // after moving one onto the other.
+            const QPointF move = got.boundingRect().topLeft() - expected.boundingRect().topLeft();
+            int off = 0;
+            for (int i = 0; i < got.elementCount(); ++i) {
+                const QPointF a = got.elementAt(i), b = QPointF(expected.elementAt(i)) + move;
+                off += got.elementAt(i).type != expected.elementAt(i).type || std::abs(a.x() - b.x()) > 1e-3 ||
+                       std::abs(a.y() - b.y()) > 1e-3;
+            }
+            EXPECT_EQ(off, 0);
+            GdipDeletePath(path);
+        }
     }
 }
 
