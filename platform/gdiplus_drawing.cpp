@@ -2,11 +2,14 @@
 // on the bitmap's QImage and QPainterPath figures.
 #include "platform/gdiplus.h"
 
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -450,10 +453,104 @@ struct PixelCentres {
     ~PixelCentres() { painter->restore(); }
 };
 
+namespace {
+
+// Qt's anti-aliased rasterizer works in a small memory pool, and an outline
+// with many figures over a wide area (a line of text: a thousand curves over
+// hundreds of pixels) overflows it again and again, which makes it several
+// times slower than filling the figures in a few parts. The parts are groups
+// of figures whose bounds meet none outside the group, so no figure of one
+// part can overlap one of another and the fill rule sees what it would see
+// in the whole; packed into parts of some hundred elements. Only a pixel
+// that figures of two parts share on their edges can differ, by a rounding.
+constexpr int kPartElements = 128;
+constexpr int kMostFigures = 4096;  // beyond this the grouping itself costs too much
+
+std::vector<QPainterPath> FillParts(const QPainterPath& outline) {
+    // The figures, as element ranges, and their bounds.
+    struct Figure {
+        int first, end;
+        QRectF bounds;
+    };
+    std::vector<Figure> figures;
+    const int n = outline.elementCount();
+    for (int i = 0; i < n;) {
+        Figure f{i, i + 1, {}};
+        while (f.end < n && outline.elementAt(f.end).type != QPainterPath::MoveToElement) ++f.end;
+        qreal left = outline.elementAt(i).x, right = left, top = outline.elementAt(i).y, bottom = top;
+        for (int k = i + 1; k < f.end; ++k) {
+            const QPainterPath::Element& e = outline.elementAt(k);
+            left = std::min(left, e.x);
+            right = std::max(right, e.x);
+            top = std::min(top, e.y);
+            bottom = std::max(bottom, e.y);
+        }
+        f.bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+        figures.push_back(f);
+        if (static_cast<int>(figures.size()) > kMostFigures) return {};
+        i = f.end;
+    }
+    if (figures.size() < 2) return {};
+    // Groups of figures whose bounds meet (the control points bound a
+    // figure's curves). A figure of no width or height encloses nothing, so
+    // whichever part it falls in, it fills nothing there.
+    std::vector<int> group(figures.size());
+    for (std::size_t i = 0; i < figures.size(); ++i) group[i] = static_cast<int>(i);
+    std::function<int(int)> root = [&](int i) { return group[i] == i ? i : group[i] = root(group[i]); };
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (figures[i].bounds.intersects(figures[j].bounds)) group[root(static_cast<int>(i))] = root(static_cast<int>(j));
+    std::vector<std::vector<int>> members(figures.size());
+    for (std::size_t i = 0; i < figures.size(); ++i) members[root(static_cast<int>(i))].push_back(static_cast<int>(i));
+    // Whole groups packed into parts, in the figures' order.
+    std::vector<QPainterPath> parts;
+    QPainterPath part;
+    part.setFillRule(outline.fillRule());
+    int elements = 0;
+    for (const std::vector<int>& m : members) {
+        if (m.empty()) continue;
+        int size = 0;
+        for (int f : m) size += figures[f].end - figures[f].first;
+        if (elements > 0 && elements + size > kPartElements) {
+            parts.push_back(part);
+            part = QPainterPath();
+            part.setFillRule(outline.fillRule());
+            elements = 0;
+        }
+        for (int f : m) {
+            for (int k = figures[f].first; k < figures[f].end;) {
+                const QPainterPath::Element& e = outline.elementAt(k);
+                if (e.type == QPainterPath::CurveToElement && k + 2 < figures[f].end) {
+                    const QPainterPath::Element& c2 = outline.elementAt(k + 1);
+                    const QPainterPath::Element& c3 = outline.elementAt(k + 2);
+                    part.cubicTo(e.x, e.y, c2.x, c2.y, c3.x, c3.y);
+                    k += 3;
+                } else {
+                    if (e.type == QPainterPath::MoveToElement) part.moveTo(e.x, e.y);
+                    else part.lineTo(e.x, e.y);
+                    ++k;
+                }
+            }
+        }
+        elements += size;
+    }
+    if (!part.isEmpty()) parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
     if (graphics == nullptr || brush == nullptr || path == nullptr) return InvalidParameter;
     QPainter* painter = PainterOf(graphics);
     if (painter == nullptr) return WrongState;
+    if (painter->testRenderHint(QPainter::Antialiasing) && path->outline.elementCount() > kPartElements) {
+        const std::vector<QPainterPath> parts = FillParts(path->outline);
+        if (!parts.empty()) {
+            for (const QPainterPath& part : parts) painter->fillPath(part, brush->color);
+            return Ok;
+        }
+    }
     painter->fillPath(path->outline, brush->color);
     return Ok;
 }
@@ -469,15 +566,25 @@ GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
     qpen.setMiterLimit(10.0);
     qpen.setCosmetic(false);
     PixelCentres centres(painter);
+    // The line's outline filled, as GDI+ draws a line of any width: Qt
+    // strokes a line of a pixel or less as a hairline instead, anti-aliased
+    // along its curves point by point, some thirty times slower than filling
+    // the outline (a text box's frame took longer than its text).
+    auto stroke = [&](const QPen& line) {
+        QPainterPathStroker stroker(line);
+        QPainterPath outline = stroker.createStroke(path->outline);
+        outline.setFillRule(Qt::WindingFill);
+        painter->fillPath(outline, line.brush());
+    };
     if (pen->alignment == PenAlignmentInset) {
         // Inside the figure only: the inner half of a line twice as wide.
         painter->save();
         painter->setClipPath(path->outline, Qt::IntersectClip);
         qpen.setWidthF(2 * width);
-        painter->strokePath(path->outline, qpen);
+        stroke(qpen);
         painter->restore();
     } else {
-        painter->strokePath(path->outline, qpen);
+        stroke(qpen);
     }
     return Ok;
 }

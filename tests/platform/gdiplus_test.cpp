@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
+#include <QPainterPath>
 #include <QPalette>
 #include <QRect>
 #include <QTemporaryDir>
@@ -1157,6 +1158,60 @@ TEST(GdipGraphics, ALargeDrawInBandsDrawsWhatOnePainterWould) {
         for (int x = 0; x < 1200; ++x) differing += !Near(drawn.pixel(x, y), expected.pixel(x, y), 1);
     EXPECT_EQ(differing, 0);
     GdipDisposeImage(picture);
+}
+
+TEST(GdipPath, ALargeOutlineFillsAsQtFillsItWhole) {
+    // Outlines of many figures are filled in parts; what they cover, holes
+    // and all, is what one fill of the whole covers.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    struct Case {
+        const char* what;
+        std::function<void(QPainterPath&)> make;
+        Qt::FillRule rule;
+    } cases[] = {
+        {"a line of text", [&](QPainterPath& p) { p.addText(3.3, 20.6, font, "Retrieving comic strip RSS Feed... @%&"); },
+         Qt::OddEvenFill},
+        {"rings inside a disc, alternate", [](QPainterPath& p) {
+             p.addEllipse(QRectF(2, 2, 290, 36));
+             for (int i = 0; i < 40; ++i) p.addEllipse(QRectF(8 + i * 7, 12, 9, 9));
+         }, Qt::OddEvenFill},
+        {"overlapping figures, winding", [](QPainterPath& p) {
+             for (int i = 0; i < 60; ++i) p.addRect(QRectF(2 + i * 4.5, 4 + (i % 3) * 5.5, 9, 20));
+         }, Qt::WindingFill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPainterPath outline;
+        outline.setFillRule(c.rule);
+        c.make(outline);
+        ASSERT_GT(outline.elementCount(), 128) << "large enough to be filled in parts";
+        QImage expected(300, 40, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(outline, QColor(0xFF, 0, 0));
+        }
+        Canvas canvas(300, 40, PixelFormat32bppPARGB);
+        GdipSetSmoothingMode(canvas.graphics, SmoothingModeAntiAlias);
+        Path path;
+        path.path->outline = outline;
+        canvas.Fill(0xFFFF0000, path.path);
+        canvas.EndDrawing();
+        const QImage& drawn = *ImageOf(AsImage(canvas.bitmap));
+        int differing = 0, worst = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const int d = std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(expected.pixel(x, y)));
+                differing += d != 0;
+                worst = std::max(worst, d);
+            }
+        // Only where figures of two parts share an edge pixel, by a rounding.
+        EXPECT_LE(differing, 8);
+        EXPECT_LE(worst, 32);
+    }
 }
 
 TEST(GdipGraphics, NearestNeighbourCopyingTakesThePixelUnderEachCentre) {
