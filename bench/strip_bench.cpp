@@ -2,7 +2,9 @@
 // decode alone, for a 900 x 300 GIF and a 4000 x 1400 PNG served on
 // 127.0.0.1; one run gives both, so their ratio reads off it:
 //
-//   DownloadAndDecode/<size>   the transfer and the decode (LoadStripImage)
+//   DownloadAndDecode/<size>   the transfer and the decode (LoadStripImage,
+//                              nothing of the strip held before, not even
+//                              its file's bytes)
 //   ClickToFullOpacity/<size>  the click on the dock icon (ToggleStripWindow)
 //                              to the window painted at full opacity: the
 //                              thread, the download and decode, the framed
@@ -14,6 +16,12 @@
 // The screen is a 5120 x 2880 one, so that the 4000 x 1400 strip opens at
 // its own size (the most a window of it costs): a smaller screen would fit
 // it down and make everything after the decode cheaper.
+//
+// A shared machine's speed drifts over seconds; the two are best compared
+// with their repetitions interleaved:
+//
+//   strip_bench --benchmark_filter='(Download|Click)' --benchmark_repetitions=9 \
+//               --benchmark_enable_random_interleaving=true
 //
 // ClickToFullOpacity also tells what the open window costs in memory, from
 // its first opening in the process (later ones reuse the heap the first
@@ -28,7 +36,6 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -226,17 +233,11 @@ long StatusKb(const char* field) {
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The UI thread as the dock runs it: its event loop, asleep until the
-// strip thread carries a call to it or a paint is due, until done (looked
-// at every millisecond); then what was left to paint.
-template <typename Done>
-void RunEventLoopUntil(Done done) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    look.start(1);
-    loop.exec();
+// strip thread carries a call to it or a paint is due, until the thread has
+// returned (the layer's responsive wait, woken by the thread's end); then
+// what was left to paint.
+void RunEventLoopUntilEnded(HANDLE hThread) {
+    WaitForThreadResponsive(hThread);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -258,7 +259,8 @@ void ClickToFullOpacity(benchmark::State& state, const StripCase& c) {
         const long idle = StatusKb("VmRSS");
         ResetPeak();
         if (!ToggleStripWindow(f.lpData)) state.SkipWithError("no click");
-        RunEventLoopUntil([&] { return !AnyThreadRunning(f.lpData); });
+        RunEventLoopUntilEnded(f.lpData->hStripThread);
+        if (AnyThreadRunning(f.lpData)) state.SkipWithError("a thread still runs");
         int opacity = -1;
         if (f.lpData->hwndStrip == nullptr || !IsWindowVisible(f.lpData->hwndStrip) ||
             !platform::LayeredWindowPicture(f.lpData->hwndStrip, nullptr, &opacity) || opacity != 255)
