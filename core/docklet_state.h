@@ -201,5 +201,13 @@ bool CopyCurrentStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);
 // current profile's last strip; copies it when lpStrip is given. False when
 // the list holds no strip k or it is current already.
 bool MakeStripCurrent(_DOCKLET_STATE* lpData, int k, _COMIC_DATA* lpStrip);
+// Whether the current profile's list has a newest strip the strip window
+// has not shown yet (a list seen for the first time has one): the icon's
+// new-strip badge. Read under the lock.
+bool NewestStripUnseen(_DOCKLET_STATE* lpData);
+// Notes the strip the strip window shows as seen, when it is the newest of
+// the list (the current profile's "A<i>-LastSeen"); true when that cleared
+// the badge.
+bool NoteStripSeen(_DOCKLET_STATE* lpData, const _COMIC_DATA& shown);
 
 }  // namespace zandelle

@@ -83,6 +83,23 @@ bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
     }
 }
 
+bool NewestStripUnseen(_DOCKLET_STATE* lpData) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    const _PROFILE_DATA* lpProfile = CurrentProfile(lpData);
+    if (lpProfile == nullptr || lpData->strips.Count() == 0 || lpData->strips.Item(0) == nullptr) return false;
+    return lstrcmpW(StripKey(*lpData->strips.Item(0)), lpProfile->szLastSeen) != 0;
+}
+
+bool NoteStripSeen(_DOCKLET_STATE* lpData, const _COMIC_DATA& shown) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    _PROFILE_DATA* lpProfile = CurrentProfile(lpData);
+    if (lpProfile == nullptr || lpData->strips.Count() == 0 || lpData->strips.Item(0) == nullptr) return false;
+    const LPCWSTR szNewest = StripKey(*lpData->strips.Item(0));
+    if (lstrcmpW(StripKey(shown), szNewest) != 0 || lstrcmpW(lpProfile->szLastSeen, szNewest) == 0) return false;
+    lstrcpynW(lpProfile->szLastSeen, szNewest, 2049);
+    return true;
+}
+
 bool CopyCurrentStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
     std::lock_guard<std::mutex> lock(lpData->stripsLock);
     const int i = lpData->iCurrentStrip;

@@ -58,6 +58,10 @@ struct _PROFILE_DATA {
     // its newest strip is still the same.
     WCHAR szLastStrip[2049];
     WCHAR szNewestStrip[2049];
+    // The newest strip of the list when the strip window last showed it
+    // ("A<i>-LastSeen"), by StripKey; empty when none was ever seen. While
+    // the list's newest strip is another, the icon shows the new-strip badge.
+    WCHAR szLastSeen[2049];
 };
 
 // Frees a profile and its type-specific part.

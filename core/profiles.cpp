@@ -131,6 +131,8 @@ _PROFILE_DATA* ReadProfile(int i, LPCWSTR szGroup, LPCWSTR szFile) {
     ReadTextSetting(szGroup, szKey, u"", 2048, lpProfile->szLastStrip, 2049, szFile);
     KeyName(szKey, i, u"NewestStrip");
     ReadTextSetting(szGroup, szKey, u"", 2048, lpProfile->szNewestStrip, 2049, szFile);
+    KeyName(szKey, i, u"LastSeen");
+    ReadTextSetting(szGroup, szKey, u"", 2048, lpProfile->szLastSeen, 2049, szFile);
     return lpProfile;
 }
 
@@ -213,17 +215,20 @@ void SaveProfiles(_DOCKLET_STATE* lpData, LPCWSTR szGroup, LPCWSTR szFile) {
         WritePrivateProfileStringW(szGroup, szKey, lpProfile->szBackgroundImage, szFile);
         KeyName(szKey, i, u"IconMenu");
         WritePrivateProfileStringW(szGroup, szKey, lpProfile->szIconMenu, szFile);
-        // The update worker sets these under the lock as it ends.
-        WCHAR szLast[2049], szNewest[2049];
+        // The update worker and the strip thread set these under the lock.
+        WCHAR szLast[2049], szNewest[2049], szSeen[2049];
         {
             std::lock_guard<std::mutex> lock(lpData->stripsLock);
             lstrcpynW(szLast, lpProfile->szLastStrip, 2049);
             lstrcpynW(szNewest, lpProfile->szNewestStrip, 2049);
+            lstrcpynW(szSeen, lpProfile->szLastSeen, 2049);
         }
         KeyName(szKey, i, u"LastStrip");
         WriteOptionalText(szGroup, szKey, szLast, szFile);
         KeyName(szKey, i, u"NewestStrip");
         WriteOptionalText(szGroup, szKey, szNewest, szFile);
+        KeyName(szKey, i, u"LastSeen");
+        WriteOptionalText(szGroup, szKey, szSeen, szFile);
     }
 }
 

@@ -320,7 +320,7 @@ bool ParsePrint(CommandCall& c, CommandArgs*) {
     if (!c.NeedArgs(1)) return false;
     const std::string& item = c.words[1];
     if (item == "label" || item == "dock" || item == "strip-window" || item == "strip-tooltip" ||
-        item == "clipboard" || item == "memory")
+        item == "clipboard" || item == "memory" || item == "badge")
         return true;
     c.Fail("print: unknown item: " + item);
     return false;
@@ -512,6 +512,9 @@ bool RunPrint(CommandCall& c, const CommandArgs&) {
     const std::string& item = c.words[1];
     if (item == "label") {
         dock.Print("label: " + c.icon->label);
+    } else if (item == "badge") {
+        // The docklet marks its window while its icon shows the new-strip badge.
+        dock.Print(std::string("badge: ") + (GetPropW(c.icon->hwnd, u"ZandelleNewStrip") != nullptr ? "1" : "0"));
     } else if (item == "dock") {
         const DockWindow* window = dock.Window();
         const QPoint at = window->Place();

@@ -27,6 +27,25 @@ std::u16string DisplayText(_DOCKLET_STATE* lpData, int iMask) {
     return u"";
 }
 
+void DrawNewStripBadge(GpGraphics* pGraphics) {
+    // A dot in a white ring, clear of the text box below it.
+    GpPath* pPath = nullptr;
+    GdipCreatePath(FillModeAlternate, &pPath);
+    GpSolidFill* pRing = nullptr;
+    GpSolidFill* pDot = nullptr;
+    GdipCreateSolidFill(NEW_STRIP_RING_COLOR, &pRing);
+    GdipCreateSolidFill(NEW_STRIP_BADGE_COLOR, &pDot);
+    const int x = NEW_STRIP_BADGE_CENTER_X, y = NEW_STRIP_BADGE_CENTER_Y, r = NEW_STRIP_BADGE_RADIUS;
+    GdipAddPathArcI(pPath, x - r - 4, y - r - 4, 2 * (r + 4), 2 * (r + 4), 0, 360);
+    GdipFillPath(pGraphics, AsBrush(pRing), pPath);
+    GdipResetPath(pPath);
+    GdipAddPathArcI(pPath, x - r, y - r, 2 * r, 2 * r, 0, 360);
+    GdipFillPath(pGraphics, AsBrush(pDot), pPath);
+    GdipDeleteBrush(AsBrush(pDot));
+    GdipDeleteBrush(AsBrush(pRing));
+    GdipDeletePath(pPath);
+}
+
 GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData) {
     GpBitmap* pBitmap = nullptr;
     if (GdipCreateBitmapFromScan0(256, 256, 0, PixelFormat32bppARGB, nullptr, &pBitmap) != Ok) return nullptr;
@@ -41,6 +60,7 @@ GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData) {
             DrawFittedText(pGraphics, szText, lpData->dockletStyle, 2.0f * lpData->dockletStyle.iFontSize, 2.0f, 10,
                            170, 237, 75);
         }
+        if (NewestStripUnseen(lpData)) DrawNewStripBadge(pGraphics);
         GdipDeleteGraphics(pGraphics);
     }
     return pBitmap;
@@ -54,6 +74,10 @@ void RefreshDockletDisplay(_DOCKLET_STATE* lpData) {
     DockletSetLabel(lpData->hwndDocklet, szLabel);
     GpBitmap* pOverlay = BuildOverlayImage(lpData);
     DockletSetImageOverlay(lpData->hwndDocklet, AsImage(pOverlay), TRUE);
+    // The badge's state on the docklet's window too, for whoever asks
+    // without reading pixels (the dock's script).
+    if (NewestStripUnseen(lpData)) SetPropW(lpData->hwndDocklet, NEW_STRIP_PROPERTY, reinterpret_cast<HANDLE>(1));
+    else RemovePropW(lpData->hwndDocklet, NEW_STRIP_PROPERTY);
 }
 
 HBITMAP LoadMenuIconBitmap(LPCWSTR szPath) {

@@ -19,7 +19,19 @@ std::u16string DisplayText(_DOCKLET_STATE* lpData, int iMask);
 // Sets the dock label and hands the dock a new overlay. Any thread.
 void RefreshDockletDisplay(_DOCKLET_STATE* lpData);
 
-// A new 256 x 256 image with the info text drawn on it.
+// The new-strip badge: a dot at the overlay's top right while the current
+// profile's newest strip has not been shown (NewestStripUnseen), in the
+// overlay's 256 x 256 pixels; and the property the docklet's window has
+// meanwhile.
+constexpr int NEW_STRIP_BADGE_CENTER_X = 222;
+constexpr int NEW_STRIP_BADGE_CENTER_Y = 34;
+constexpr int NEW_STRIP_BADGE_RADIUS = 22;
+constexpr ARGB NEW_STRIP_BADGE_COLOR = 0xFFE0452B;
+constexpr ARGB NEW_STRIP_RING_COLOR = 0xFFFFFFFF;
+constexpr const char16_t* NEW_STRIP_PROPERTY = u"ZandelleNewStrip";
+void DrawNewStripBadge(GpGraphics* pGraphics);
+
+// A new 256 x 256 image with the info text drawn on it, and the badge.
 GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData);
 
 // The 16 x 16 menu bitmap of an image file over the menu colour, or null.

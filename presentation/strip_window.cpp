@@ -415,6 +415,9 @@ DWORD StripWindowThread(void* lpParameter) {
             // thread started for that one shows it.
             if (lpData->pStripComposite != nullptr && IsWindow(hwnd) && PicturesAreCurrent(lpData, &strip)) {
                 SetStripTip(hwnd, strip.szHoverText);
+                // Shown: the newest strip is seen (the icon's badge goes with
+                // the refresh as the thread ends).
+                NoteStripSeen(lpData, strip);
                 if (lpThreadData->bInPlace && IsWindowVisible(hwnd)) {
                     // The window shows the new picture where it is, kept on
                     // the screen, and stays open at full opacity.

@@ -259,3 +259,28 @@ TEST_F(StripWindowUse, TheLastStripIsKeptAcrossARestartUntilANewerOneComes) {
     EXPECT_TRUE(run.Has("label: Tuesday")) << run.Text();
     EXPECT_TRUE(IniHas("A0-LastStrip=http://w.example/tue")) << Ini();
 }
+
+// The icon's badge: on for a list whose newest strip was never shown, still
+// on while the window shows an older one, off once the newest is shown,
+// off after a restart, on again when a newer strip arrives; the newest
+// strip seen is kept in the INI.
+TEST_F(StripWindowUse, TheNewStripBadgeShowsUntilTheNewestStripIsSeen) {
+    WriteIni("A0-LastStrip=http://w.example/sun\nA0-NewestStrip=http://w.example/mon\n");
+    DockRun run = Run("wait-idle 60\nprint label\nprint badge\n" + std::string(kOpen) +
+                      "print badge\nstrip-key Right\nwait-idle 60\nprint label\nprint badge\nquit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(run.StartingWith("label: "), (std::vector<std::string>{"label: Sunday", "label: Monday"})) << run.Text();
+    EXPECT_EQ(run.StartingWith("badge: "), (std::vector<std::string>{"badge: 1", "badge: 1", "badge: 0"}))
+        << "never seen; an older strip shown; the newest shown\n" << run.Text();
+    EXPECT_TRUE(IniHas("A0-LastSeen=http://w.example/mon")) << Ini();
+
+    run = Run("wait-idle 60\nprint badge\nquit\n");
+    EXPECT_TRUE(run.Has("badge: 0")) << "after a restart\n" << run.Text();
+
+    std::string items = "<item><title>Tuesday</title><link>http://w.example/tue</link><description><![CDATA[<img src=\"" +
+                        server_.Url("/strips/mon.png") + "\">]]></description></item>";
+    for (const Strip& s : kStrips) items += Item(s, server_);
+    ServeFeed(items);
+    run = Run("wait-idle 60\nprint badge\nquit\n");
+    EXPECT_TRUE(run.Has("badge: 1")) << "a newer strip came\n" << run.Text();
+}

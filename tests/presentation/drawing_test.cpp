@@ -237,3 +237,31 @@ TEST(MenuIcon, AnyImageBecomesSixteenBySixteen) {
     std::filesystem::remove(file);
     EXPECT_EQ(LoadMenuIconBitmap(u"/nonexistent/menu.png"), nullptr);
 }
+
+TEST_F(Display, TheBadgeShowsWhileTheNewestStripIsUnseen) {
+    lpData_->profiles.Append(CreateDefaultProfile());
+    lpData_->iProfiles = 1;
+    lpData_->iCurrentProfile = 0;
+    lpData_->iDockletData = 1;  // no text: the badge alone
+    AddStrip(u"Monday", u"http://w.example/mon");
+    AddStrip(u"Sunday", u"http://w.example/sun");
+    auto badge = [&] {
+        GpBitmap* overlay = BuildOverlayImage(lpData_);
+        const ARGB centre = Pixel(overlay, NEW_STRIP_BADGE_CENTER_X, NEW_STRIP_BADGE_CENTER_Y);
+        const ARGB ring = Pixel(overlay, NEW_STRIP_BADGE_CENTER_X, NEW_STRIP_BADGE_CENTER_Y - NEW_STRIP_BADGE_RADIUS - 2);
+        const int elsewhere = CountPixels(overlay, 0, 0, 256, 256, [](ARGB c) { return c != 0; }) -
+                              CountPixels(overlay, 190, 2, 254, 66, [](ARGB c) { return c != 0; });
+        GdipDisposeImage(AsImage(overlay));
+        EXPECT_EQ(elsewhere, 0) << "only the badge's corner is drawn on";
+        if (centre == NEW_STRIP_BADGE_COLOR && ring == NEW_STRIP_RING_COLOR) return 1;
+        return centre == 0 && ring == 0 ? 0 : -1;
+    };
+    EXPECT_EQ(badge(), 1) << "a list never seen";
+    _COMIC_DATA older = *lpData_->strips.Item(1);
+    EXPECT_FALSE(NoteStripSeen(lpData_, older));
+    EXPECT_EQ(badge(), 1) << "an older strip shown";
+    _COMIC_DATA newest = *lpData_->strips.Item(0);
+    EXPECT_TRUE(NoteStripSeen(lpData_, newest));
+    EXPECT_EQ(badge(), 0) << "the newest shown";
+    EXPECT_EQ(std::u16string(WideView(lpData_->profiles.Item(0)->szLastSeen)), u"http://w.example/mon");
+}
