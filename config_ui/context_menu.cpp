@@ -80,13 +80,13 @@ void SwitchProfile(_DOCKLET_STATE* lpData, int p) {
     ResolveIconPaths(lpData, lpProfile->szBackgroundImage, lpProfile->szIconMenu);
     SetDockIconImage(lpData, lpProfile->szBackgroundImage);
     RemakeMenuBitmap(lpData, lpProfile->szIconMenu);
-    StartUpdate(lpData);
+    StartUpdate(lpData, UpdateReason::Asked);
 }
 
 void DispatchMenuCommand(_DOCKLET_STATE* lpData, int iCommand) {
     if (iCommand <= 0) return;
     if (iCommand == static_cast<int>(CMD_SETTINGS)) ShowSettingsSheet(lpData);
-    else if (iCommand == static_cast<int>(CMD_UPDATE_NOW)) StartUpdate(lpData);
+    else if (iCommand == static_cast<int>(CMD_UPDATE_NOW)) StartUpdate(lpData, UpdateReason::Asked);
     else if (iCommand == static_cast<int>(CMD_ABOUT)) ShowAboutBox(lpData);
     else if (iCommand >= static_cast<int>(CMD_FIRST_STRIP) && iCommand < static_cast<int>(CMD_FIRST_PROFILE))
         PickStrip(lpData, iCommand - static_cast<int>(CMD_FIRST_STRIP));

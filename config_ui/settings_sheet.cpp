@@ -2,6 +2,7 @@
 #include "config_ui/settings_sheet.h"
 
 #include <cstring>
+#include <memory>
 
 #include "core/entry_guard.h"
 #include "core/host_interface.h"
@@ -179,6 +180,53 @@ void ReleaseLeftoverProfiles(const _DOCKLET_STATE* lpLive, _DOCKLET_STATE* lpCop
     retired.Reset();
 }
 
+// What an update reads of the current profile: the record and its part.
+struct RETRIEVAL_FIELDS {
+    const _PROFILE_DATA* lpRecord = nullptr;
+    int iType = 0;
+    _RSS_PROFILE_DATA rss{};
+    _GOCOMICS_PROFILE_DATA dated{};
+};
+
+RETRIEVAL_FIELDS CurrentRetrievalFields(_DOCKLET_STATE* lpData) {
+    RETRIEVAL_FIELDS fields;
+    const _PROFILE_DATA* p = CurrentProfile(lpData);
+    if (p == nullptr) return fields;
+    fields.lpRecord = p;
+    fields.iType = p->iProfileType;
+    if (p->lpProfileData == nullptr) return fields;
+    if (p->iProfileType == PROFILE_TYPE_RSS) fields.rss = *static_cast<const _RSS_PROFILE_DATA*>(p->lpProfileData);
+    if (p->iProfileType == PROFILE_TYPE_GOCOMICS)
+        fields.dated = *static_cast<const _GOCOMICS_PROFILE_DATA*>(p->lpProfileData);
+    return fields;
+}
+
+// Whether the update would read something else now: another record, or
+// any field of the feed or the patterns told apart by its text.
+bool RetrievalChanged(const RETRIEVAL_FIELDS& a, const RETRIEVAL_FIELDS& b) {
+    if (a.lpRecord != b.lpRecord || a.iType != b.iType) return true;
+    auto differ = [](LPCWSTR x, LPCWSTR y) { return lstrcmpW(x, y) != 0; };
+    if (a.iType == PROFILE_TYPE_RSS) {
+        const _RSS_PROFILE_DATA &x = a.rss, &y = b.rss;
+        return differ(x.szRssFeed, y.szRssFeed) || differ(x.szItemElement, y.szItemElement) ||
+               differ(x.szTitleElement, y.szTitleElement) || differ(x.szLinkElement, y.szLinkElement) ||
+               differ(x.szDescriptionElement, y.szDescriptionElement) ||
+               differ(x.szRegExImageURL, y.szRegExImageURL) ||
+               differ(x.szRegExImageFileName, y.szRegExImageFileName) || x.iTitleTagNum != y.iTitleTagNum ||
+               x.iLinkTagNum != y.iLinkTagNum || x.iDescriptionTagNum != y.iDescriptionTagNum ||
+               x.bTitleInAttribute != y.bTitleInAttribute || x.bLinkInAttribute != y.bLinkInAttribute ||
+               x.bDescriptionInAttribute != y.bDescriptionInAttribute ||
+               differ(x.szTitleAttribute, y.szTitleAttribute) || differ(x.szLinkAttribute, y.szLinkAttribute) ||
+               differ(x.szDescriptionAttribute, y.szDescriptionAttribute);
+    }
+    if (a.iType == PROFILE_TYPE_GOCOMICS) {
+        const _GOCOMICS_PROFILE_DATA &x = a.dated, &y = b.dated;
+        return differ(x.szURLPattern, y.szURLPattern) || differ(x.szLinkPattern, y.szLinkPattern) ||
+               differ(x.szFileNamePattern, y.szFileNamePattern) || x.iDays != y.iDays;
+    }
+    return false;
+}
+
 }  // namespace
 
 INT_PTR SettingsPlaceholderProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
@@ -208,6 +256,8 @@ INT_PTR SettingsPlaceholderProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
     try {
         CopyConfigFields(lpCopy, lpData);
         lpAction->lpDocklet = lpCopy;
+        // Kept apart: the editors change the shared records themselves.
+        const auto before = std::make_unique<RETRIEVAL_FIELDS>(CurrentRetrievalFields(lpData));
         RunConfigSheet(lpData->hInstance, hDlg, lpAction);
         if (lpAction->iAction == CONFIG_STORED) {
             const BOOL bMenuIconChanged = lstrcmpiW(lpCopy->szIconMenu, lpData->szIconMenu) != 0;
@@ -229,9 +279,20 @@ INT_PTR SettingsPlaceholderProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
                 std::unique_lock<std::mutex> images = LockInstanceImages(lpData);
                 FreeInstanceImages(lpData);
                 images.unlock();
-                ApplyCurrentProfile(lpData);
+                // As a restore from the menu: nobody is waiting for this one.
+                ApplyCurrentProfile(lpData, UpdateReason::Unattended);
             } else {
                 ApplyConfiguration(lpData, bMenuIconChanged);
+                // The list was made from what the profile said before: the
+                // user waits for the new one. An update still under way
+                // reads the old settings, so it gives way.
+                if (RetrievalChanged(*before, CurrentRetrievalFields(lpData))) {
+                    if (UpdateRunning(lpData)) {
+                        StopInstanceThreads(lpData);
+                        lpData->bStopRequested = false;
+                    }
+                    StartUpdate(lpData, UpdateReason::Asked);
+                }
             }
         }
     } catch (...) {

@@ -33,6 +33,12 @@ constexpr int DISPLAY_STRIP_TITLE = 4;
 constexpr int DISPLAY_STRIP_LINK = 8;
 constexpr int DISPLAY_PROFILE_TITLE = 16;
 
+// Why an update runs. An unattended one (start-up, the hourly timer, a
+// restore from a backup file) shows no message box: its last message is
+// kept in szLastUpdateFailure. One the user asked for ("Update Now", a
+// profile picked in the menu, OK in the settings sheet) shows its boxes.
+enum class UpdateReason { Unattended, Asked };
+
 // The most strips the list holds: as many as the context menu can offer.
 constexpr int MAX_STRIPS = 900;
 
@@ -141,6 +147,16 @@ struct _DOCKLET_STATE {
     // Strip-window threads that have not ended yet; the last one to end
     // clears bRetrievingStrip.
     std::atomic<int> iStripThreads;
+    // Why the running (or last) update worker runs. Written on the UI thread
+    // only: by StartUpdate before the worker starts, and raised to Asked
+    // when the user asks for an update while an unattended one runs; read
+    // on the UI thread where a message would be shown, so the choice
+    // between a box and the note below leaves no gap.
+    std::atomic<UpdateReason> updateReason;
+    // The message (both its lines) an unattended update failed with last,
+    // for a later status display; cleared by an update that fills the list.
+    // Guarded by stripsLock.
+    std::u16string szLastUpdateFailure;
 };
 
 // Window timer of the hourly update on the dock window.

@@ -182,7 +182,7 @@ _DOCKLET_STATE* CreateInstance(HWND hwndDocklet, HINSTANCE hInstance, const char
                 DockletSetLabel(hwndDocklet, szLabel);
             }
 
-            ApplyCurrentProfile(lpData);
+            ApplyCurrentProfile(lpData, UpdateReason::Unattended);
         } catch (...) {
             // Half-built: undo what was done so far, then report.
             DestroyInstance(lpData, hwndDocklet);
@@ -239,7 +239,9 @@ BOOL NameExportedFiles(_DOCKLET_STATE* lpData, char* szFileRelativeOut, int iter
 
 void HandleDockMessage(_DOCKLET_STATE* lpData, UINT uMsg, WPARAM wParam) {
     if (lpData == nullptr) return;
-    if (uMsg == WM_TIMER && wParam == UPDATE_TIMER_ID) GuardEntry(u"OnProcessMessage", [&] { StartUpdate(lpData); });
+    // Nobody asked for the hourly update: its failure shows no box.
+    if (uMsg == WM_TIMER && wParam == UPDATE_TIMER_ID)
+        GuardEntry(u"OnProcessMessage", [&] { StartUpdate(lpData, UpdateReason::Unattended); });
     if (uMsg == WM_TIMER && wParam == STRIP_CHANGED_TIMER_ID)
         GuardEntry(u"OnProcessMessage", [&] {
             KillTimer(lpData->hwndDocklet, STRIP_CHANGED_TIMER_ID);

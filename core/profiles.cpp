@@ -308,7 +308,7 @@ void ReloadSettingsFromBackup(_DOCKLET_STATE* lpData, LPCWSTR szFile) {
         }
         return;
     }
-    ApplyCurrentProfile(lpData);
+    ApplyCurrentProfile(lpData, UpdateReason::Unattended);
 }
 
 BOOL RestoreProfiles(_DOCKLET_STATE* lpData, HWND hwndOwner, LPCWSTR szDefaultFileName) {

@@ -16,7 +16,7 @@ bool UpdateRunning(_DOCKLET_STATE* lpData) {
     return lpData->hUpdateThread != nullptr && WaitForSingleObject(lpData->hUpdateThread, 0) == WAIT_TIMEOUT;
 }
 
-void ApplyCurrentProfile(_DOCKLET_STATE* lpData) {
+void ApplyCurrentProfile(_DOCKLET_STATE* lpData, UpdateReason reason) {
     if (lpData == nullptr) return;
     ResolveIconPaths(lpData, lpData->szBackgroundImage, lpData->szIconMenu);
     ResetSkinPaths(lpData);
@@ -28,12 +28,16 @@ void ApplyCurrentProfile(_DOCKLET_STATE* lpData) {
     SetDockIconImage(lpData, lpProfile != nullptr ? lpProfile->szBackgroundImage : lpData->szBackgroundImage);
     LoadSkin(lpData);
     SetTimer(lpData->hwndDocklet, UPDATE_TIMER_ID, UPDATE_TIMER_PERIOD, nullptr);
-    StartUpdate(lpData);
+    StartUpdate(lpData, reason);
 }
 
-void StartUpdate(_DOCKLET_STATE* lpData) {
+void StartUpdate(_DOCKLET_STATE* lpData, UpdateReason reason) {
     if (lpData == nullptr || lpData->bStopRequested) return;
-    if (UpdateRunning(lpData)) return;
+    if (UpdateRunning(lpData)) {
+        // The user waits for this one now: what it still has to say is shown.
+        if (reason == UpdateReason::Asked) lpData->updateReason = UpdateReason::Asked;
+        return;
+    }
     // A worker that has ended leaves its handle for this thread to close:
     // a worker that closed it itself could do so while OnDestroy waits on it.
     if (lpData->hUpdateThread != nullptr) {
@@ -41,6 +45,7 @@ void StartUpdate(_DOCKLET_STATE* lpData) {
         lpData->hUpdateThread = nullptr;
     }
     KillTimer(lpData->hwndDocklet, UPDATE_TIMER_ID);
+    lpData->updateReason = reason;
     lpData->hUpdateThread = CreateOwnedThread(lpData, UpdateWorkerProc, lpData, nullptr);
 }
 
@@ -125,6 +130,8 @@ void LetGoOfOtherStrip(_DOCKLET_STATE* lpData, const std::u16string& current) {
 
 DWORD UpdateWorkerProc(void* lpParameter) {
     auto* lpData = static_cast<_DOCKLET_STATE*>(lpParameter);
+    // The retrieval's messages on this thread are the update's own.
+    const UPDATE_WORKER_SCOPE worker(lpData);
     auto copy = std::make_unique<PROFILE_COPY>();
     try {
         if (CopyCurrentProfile(lpData, copy.get())) {
@@ -147,6 +154,7 @@ DWORD UpdateWorkerProc(void* lpParameter) {
             {
                 std::lock_guard<std::mutex> lock(lpData->stripsLock);
                 if (!bFailed && lpData->strips.Count() > 0) {
+                    lpData->szLastUpdateFailure.clear();
                     lpData->iCurrentStrip = ChooseCurrentStrip(lpData, *copy);
                     current = WideView(StripKey(*lpData->strips.Item(static_cast<unsigned>(lpData->iCurrentStrip))));
                 }

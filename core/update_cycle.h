@@ -7,15 +7,18 @@
 namespace zandelle {
 
 // Puts the current settings into effect (icon, menu bitmap, skin), arms the
-// update timer and starts the first update. UI thread.
-void ApplyCurrentProfile(_DOCKLET_STATE* lpData);
+// update timer and starts the first update for that reason. UI thread.
+void ApplyCurrentProfile(_DOCKLET_STATE* lpData, UpdateReason reason);
 
-// Stops the update timer and starts the update worker unless one runs.
-// UI thread.
-void StartUpdate(_DOCKLET_STATE* lpData);
+// Stops the update timer and starts the update worker for that reason
+// unless one runs; an update asked for while an unattended one runs makes
+// that one's messages from then on shown. UI thread.
+void StartUpdate(_DOCKLET_STATE* lpData, UpdateReason reason);
 
 // The worker: empties the strip list, refills it from a private copy of the
-// current profile, selects the first strip and re-arms the timer. Exit
+// current profile, selects the first strip and re-arms the timer. Its
+// messages are shown or noted as lpData->updateReason says (see
+// ShowRetrievalMessage); a list it fills clears szLastUpdateFailure. Exit
 // code 0.
 DWORD UpdateWorkerProc(void* lpParameter);
 

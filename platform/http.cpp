@@ -129,7 +129,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
     t->phase = HttpStage::Body;
-    if (n > t->request.maxBody - std::min(t->received, t->request.maxBody)) return 0;
+    if (n > t->request.maxBody - std::min(t->received, t->request.maxBody)) {
+        t->response.tooLarge = true;
+        return 0;
+    }
     t->received += n;
     if (t->request.sink) return t->request.sink(data, n) ? n : 0;
     t->response.body.append(data, n);
@@ -216,6 +219,8 @@ void Classify(CURLcode code, const Transfer& t, HttpResponse& r) {
         return;
     case CURLE_WRITE_ERROR:        // over the limit, or the sink said no
     case CURLE_FILESIZE_EXCEEDED:  // over the limit by Content-Length
+        r.tooLarge = r.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+        [[fallthrough]];
     case CURLE_PARTIAL_FILE:       // the body ended before its length
         Fail(r, E_FAIL, HttpStage::Body);
         return;
@@ -630,6 +635,9 @@ FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* can
     feed.hr = r.hr;
     feed.status = r.status;
     feed.address = Utf8ToUtf16(r.effectiveUrl);
+    feed.failedAt = r.failedAt;
+    feed.contentType = r.contentType;
+    feed.tooLarge = r.tooLarge;
     if (r.hr == S_OK) feed.text = DecodeFeedText(r.body, r.contentType);
     return feed;
 }

@@ -73,6 +73,7 @@ struct HttpResponse {
     std::string contentType;    // the final response's Content-Type header
     std::string body;           // when the request had no sink
     std::string effectiveUrl;   // after redirects
+    bool tooLarge = false;      // failed because the body was over maxBody
 };
 
 ZP_EXPORT HttpResponse HttpGet(const HttpRequest& request);
@@ -102,6 +103,9 @@ struct FeedResponse {
     long status = 0;
     std::u16string text;
     std::u16string address;  // where the answer came from, after redirects
+    HttpStage failedAt = HttpStage::None;
+    std::string contentType;  // the final response's Content-Type header
+    bool tooLarge = false;    // the body was over the feed's limit
 };
 ZP_EXPORT FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel = nullptr,
                                    long timeoutMs = FEED_TIMEOUT_MS);

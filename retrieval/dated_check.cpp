@@ -4,6 +4,7 @@
 #include <string>
 
 #include "retrieval/date_strips.h"
+#include "retrieval/failure_words.h"
 #include "retrieval/profile_check.h"
 #include "retrieval/strip_download.h"
 
@@ -18,40 +19,6 @@ std::u16string GroupedNumber(unsigned long long n) {
     std::u16string digits = Wide(std::to_string(n));
     for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, u',');
     return digits;
-}
-
-// The reason phrase a server sends with the status codes a picture's
-// request meets; empty for the others.
-const char16_t* ReasonPhrase(long status) {
-    switch (status) {
-    case 200: return u"OK";
-    case 203: return u"Non-Authoritative Information";
-    case 204: return u"No Content";
-    case 206: return u"Partial Content";
-    case 300: return u"Multiple Choices";
-    case 301: return u"Moved Permanently";
-    case 302: return u"Found";
-    case 303: return u"See Other";
-    case 304: return u"Not Modified";
-    case 307: return u"Temporary Redirect";
-    case 308: return u"Permanent Redirect";
-    case 400: return u"Bad Request";
-    case 401: return u"Unauthorized";
-    case 403: return u"Forbidden";
-    case 404: return u"Not Found";
-    case 405: return u"Method Not Allowed";
-    case 406: return u"Not Acceptable";
-    case 408: return u"Request Timeout";
-    case 410: return u"Gone";
-    case 429: return u"Too Many Requests";
-    case 451: return u"Unavailable For Legal Reasons";
-    case 500: return u"Internal Server Error";
-    case 501: return u"Not Implemented";
-    case 502: return u"Bad Gateway";
-    case 503: return u"Service Unavailable";
-    case 504: return u"Gateway Timeout";
-    default: return u"";
-    }
 }
 
 // Why a transfer failed, in a reader's words, with what to do.

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <memory>
 
+#include "retrieval/failure_words.h"
 #include "retrieval/feed_kinds.h"
 #include "retrieval/image_link.h"
 #include "retrieval/item_picture.h"
@@ -18,6 +19,12 @@ constexpr int LINK_CAPACITY = 2048;
 constexpr int HOVER_TEXT_CAPACITY = 1025;
 // What the feed test quotes of a description without a picture.
 constexpr std::size_t QUOTED_DESCRIPTION = 200;
+// A message: its first line, and the second with an address of up to 2048
+// characters.
+constexpr int MESSAGE_CAPACITY = 4608;
+
+// The instance whose update worker the calling thread is, if any.
+thread_local const _DOCKLET_STATE* tlsUpdateWorkerOf = nullptr;
 
 bool IsWhiteSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v' || c == 0x2028 ||
@@ -42,24 +49,40 @@ struct FIELD_RULE {
 
 enum class Selection { Value, Rejected, Abort };
 
+std::u16string Number(int n) { return Utf8ToUtf16(std::to_string(n)); }
+
 // Picks the k-th element named N below the item, then its text or one of its
 // attributes. Rejected: the item is skipped (after its message). Abort: the
-// whole retrieval fails with the type-mismatch code.
-Selection SelectField(_DOCKLET_STATE* lpData, XmlElement* lpItem, const FIELD_RULE& rule, std::u16string* value) {
-    std::vector<XmlElement*> nodes = XmlElementsByTagName(lpItem, WideView(rule.szElement));
+// whole retrieval fails with the type-mismatch code, *szWhy telling why.
+// The messages' second lines end with the feed's address.
+Selection SelectField(_DOCKLET_STATE* lpData, XmlElement* lpItem, const FIELD_RULE& rule,
+                      std::u16string_view address, std::u16string* value, std::u16string* szWhy) {
+    const std::u16string_view name = WideView(rule.szElement);
+    std::vector<XmlElement*> nodes = XmlElementsByTagName(lpItem, name);
     const int iLength = static_cast<int>(std::min<std::size_t>(nodes.size(), 0x7FFFFFFF));
     if (iLength < rule.iTagNum) {
-        ShowRetrievalMessage(lpData, rule.szCountMessage, iLength, rule.iTagNum);
+        std::u16string words = u"An item has " + CountOfElements(iLength, name);
+        if (iLength > 0) words += u"; the profile takes number " + Number(rule.iTagNum);
+        words += u": " + std::u16string(address);
+        ShowRetrievalMessage(lpData, (std::u16string(WideView(rule.szCountMessage)) + u"\n%s").c_str(), iLength,
+                             rule.iTagNum, words.c_str());
         return Selection::Rejected;
     }
     if (rule.iTagNum < 1) {
-        ShowRetrievalMessage(lpData, rule.szNullMessage);
+        const std::u16string words = u"The profile takes \"" + std::u16string(name) + u"\" element number " +
+                                     Number(rule.iTagNum) + u"; they count from 1: " + std::u16string(address);
+        ShowRetrievalMessage(lpData, (std::u16string(WideView(rule.szNullMessage)) + u"\n%s").c_str(),
+                             words.c_str());
         return Selection::Rejected;
     }
     XmlElement* lpSelected = nodes[static_cast<std::size_t>(rule.iTagNum - 1)];
     if (rule.bInAttribute) {
         std::optional<std::u16string> attribute = XmlGetAttribute(lpSelected, WideView(rule.szAttribute));
-        if (!attribute) return Selection::Abort;
+        if (!attribute) {
+            *szWhy = u"An item's \"" + std::u16string(name) + u"\" element has no \"" +
+                     std::u16string(WideView(rule.szAttribute)) + u"\" attribute: " + std::u16string(address);
+            return Selection::Abort;
+        }
         *value = std::move(*attribute);
     } else {
         *value = XmlText(lpSelected);
@@ -71,10 +94,10 @@ struct DocumentDeleter {
     void operator()(XmlDocument* doc) const { XmlFree(doc); }
 };
 
-// The orderly way out of every failure after the request: the code, an empty
-// list, failure.
-BOOL AbortRetrieval(_DOCKLET_STATE* lpData, HRESULT hr) {
-    ShowRetrievalMessage(lpData, u"Invalid Exception (%d)", static_cast<int>(hr));
+// The orderly way out of every failure after the request: the code with
+// its plain words, an empty list, failure.
+BOOL AbortRetrieval(_DOCKLET_STATE* lpData, HRESULT hr, const std::u16string& words) {
+    ShowRetrievalMessage(lpData, u"Invalid Exception (%d)\n%s", static_cast<int>(hr), words.c_str());
     FreeStrips(lpData);
     return TRUE;
 }
@@ -83,22 +106,40 @@ BOOL AbortRetrieval(_DOCKLET_STATE* lpData, HRESULT hr) {
 
 void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
     if (*RetrievalStopFlag(lpData)) return;
-    WCHAR szMessage[2048];
+    WCHAR szMessage[MESSAGE_CAPACITY];
     va_list args;
     va_start(args, szFormat);
-    StringCchVPrintfW(szMessage, 2048, szFormat, args);
+    StringCchVPrintfW(szMessage, MESSAGE_CAPACITY, szFormat, args);
     va_end(args);
     if (lpData->lpFeedReport != nullptr) {
         lpData->lpFeedReport->messages.emplace_back(WideView(szMessage));
         return;
     }
-    // A stopping instance no longer has anyone to tell. The stop is raised
-    // on the UI thread, so asking there, when the box would be shown, leaves
+    // A stopping instance no longer has anyone to tell, and an update
+    // nobody asked for tells nobody. Both the stop and the reason are set on
+    // the UI thread, so asking there, when the box would be shown, leaves
     // no gap between the question and the box.
+    const bool bUpdateWorker = tlsUpdateWorkerOf == lpData;
+    bool bNote = false;
     RunOnUiThread([&] {
-        if (!lpData->bStopRequested) MessageBoxW(nullptr, szMessage, u"Zandelle Docklet", MB_OK);
+        if (lpData->bStopRequested) return;
+        if (bUpdateWorker && lpData->updateReason == UpdateReason::Unattended) {
+            bNote = true;
+            return;
+        }
+        MessageBoxW(nullptr, szMessage, u"Zandelle Docklet", MB_OK);
     });
+    if (bNote) {
+        std::lock_guard<std::mutex> lock(lpData->stripsLock);
+        lpData->szLastUpdateFailure = WideView(szMessage);
+    }
 }
+
+UPDATE_WORKER_SCOPE::UPDATE_WORKER_SCOPE(const _DOCKLET_STATE* lpData) : lpPrevious_(tlsUpdateWorkerOf) {
+    tlsUpdateWorkerOf = lpData;
+}
+
+UPDATE_WORKER_SCOPE::~UPDATE_WORKER_SCOPE() { tlsUpdateWorkerOf = lpPrevious_; }
 
 const std::atomic<bool>* RetrievalStopFlag(const _DOCKLET_STATE* lpData) {
     if (lpData->lpFeedReport != nullptr && lpData->lpFeedReport->pbStop != nullptr) return lpData->lpFeedReport->pbStop;
@@ -131,37 +172,61 @@ BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) 
         return TRUE;
     const _RSS_PROFILE_DATA* lpRss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
     std::u16string text, address;
-    if (FetchFeedText(lpData, lpRss, &text, &address)) return TRUE;
-    return ParseFeedStrips(lpData, lpRss, std::move(text), address.empty() ? nullptr : address.c_str());
+    std::string contentType;
+    if (FetchFeedText(lpData, lpRss, &text, &address, &contentType)) return TRUE;
+    return ParseFeedStrips(lpData, lpRss, std::move(text), address.empty() ? nullptr : address.c_str(), contentType);
 }
 
 BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
-                   std::u16string* address) {
-    FeedResponse response = HttpGetFeed(std::u16string(WideView(lpRss->szRssFeed)), RetrievalStopFlag(lpData));
-    if (response.hr < 0) return AbortRetrieval(lpData, response.hr);
+                   std::u16string* address, std::string* contentType) {
+    const std::u16string requested(WideView(lpRss->szRssFeed));
+    FeedResponse response = HttpGetFeed(requested, RetrievalStopFlag(lpData));
+    TRANSFER_FACTS facts;
+    facts.hr = response.hr;
+    facts.failedAt = response.failedAt;
+    facts.status = response.status;
+    facts.contentType = response.contentType;
+    facts.bTooLarge = response.tooLarge;
+    // Where it went wrong: the address a redirect led to, else the profile's.
+    const std::u16string& where = response.address.empty() ? requested : response.address;
+    if (response.hr < 0) return AbortRetrieval(lpData, response.hr, TransferFailureWords(facts, TransferFor::Feed, where));
     if (response.status != 200) {
-        ShowRetrievalMessage(lpData, u"Invalid status (%d)", static_cast<int>(response.status));
+        ShowRetrievalMessage(lpData, u"Invalid status (%d)\n%s", static_cast<int>(response.status),
+                             TransferFailureWords(facts, TransferFor::Feed, where).c_str());
         return TRUE;
     }
     *text = std::move(response.text);
     if (address != nullptr) *address = std::move(response.address);
+    if (contentType != nullptr) *contentType = std::move(response.contentType);
     return FALSE;
 }
 
 BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text,
-                     LPCWSTR szFeedAddress) {
-    auto abort = [lpData](HRESULT hr) { return AbortRetrieval(lpData, hr); };
+                     LPCWSTR szFeedAddress, std::string_view contentType) {
+    const std::u16string feedAddress(WideView(szFeedAddress != nullptr ? szFeedAddress : lpRss->szRssFeed));
+    auto abort = [lpData, &feedAddress](HRESULT hr) {
+        const std::u16string words = hr == E_ABORT         ? u"The update was stopped: " + feedAddress
+                                     : hr == E_OUTOFMEMORY ? u"Memory ran out while the feed was read: " + feedAddress
+                                                           : u"The feed could not be read: " + feedAddress;
+        return AbortRetrieval(lpData, hr, words);
+    };
     const std::atomic<bool>* pbStop = RetrievalStopFlag(lpData);
     _FEED_REPORT* lpReport = lpData->lpFeedReport;
 
     // The document holds its own copy: a large feed is not kept twice while
     // its items are read.
+    const bool bEmpty = text.empty();
     std::unique_ptr<XmlDocument, DocumentDeleter> doc(XmlLoad(text));
     text.clear();
     text.shrink_to_fit();
     if (!doc) {
-        ShowRetrievalMessage(lpData, u"pXMLDocPtr->loadXML failed (%d)", 0);
-        return abort(0);
+        TRANSFER_FACTS facts;
+        facts.status = 200;
+        facts.contentType = contentType;
+        facts.bEmpty = bEmpty;
+        const std::u16string words = TransferFailureWords(facts, TransferFor::Feed, feedAddress);
+        ShowRetrievalMessage(lpData, u"pXMLDocPtr->loadXML failed (%d)\n%s", 0, words.c_str());
+        return AbortRetrieval(lpData, 0, words);
     }
     if (lpReport != nullptr) lpReport->bParsed = true;
 
@@ -206,13 +271,13 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
     } expressionsGuard{expressions};
 
     PICTURE_SEARCH search{};
-    search.szFeedAddress = WideView(szFeedAddress != nullptr ? szFeedAddress : lpRss->szRssFeed);
+    search.szFeedAddress = feedAddress;
     search.lpExpressions = &expressions;
     search.pbStop = pbStop;
 
     WCHAR szImageURL[IMAGE_URL_CAPACITY];
     WCHAR szFileName[IMAGE_FILE_NAME_CAPACITY];
-    std::u16string szTitle, szLink, szDescription, value;
+    std::u16string szTitle, szLink, szDescription, value, szWhy;
 
     int iStrips = 0;
     for (XmlElement* lpItem : items) {
@@ -226,21 +291,21 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
         if (kind == FEED_KIND::Unknown) {
             // Title, description, link: always all three, so an item can
             // raise a message for each.
-            switch (SelectField(lpData, lpItem, title, &value)) {
-            case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
+            switch (SelectField(lpData, lpItem, title, feedAddress, &value, &szWhy)) {
+            case Selection::Abort: return AbortRetrieval(lpData, DISP_E_TYPEMISMATCH, szWhy);
             case Selection::Rejected: bValid = false; break;
             case Selection::Value: szTitle = std::move(value); break;
             }
-            switch (SelectField(lpData, lpItem, description, &value)) {
-            case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
+            switch (SelectField(lpData, lpItem, description, feedAddress, &value, &szWhy)) {
+            case Selection::Abort: return AbortRetrieval(lpData, DISP_E_TYPEMISMATCH, szWhy);
             case Selection::Rejected: bValid = false; break;
             case Selection::Value:
                 szDescription = std::move(value);
                 bDescription = true;
                 break;
             }
-            switch (SelectField(lpData, lpItem, link, &value)) {
-            case Selection::Abort: return abort(DISP_E_TYPEMISMATCH);
+            switch (SelectField(lpData, lpItem, link, feedAddress, &value, &szWhy)) {
+            case Selection::Abort: return AbortRetrieval(lpData, DISP_E_TYPEMISMATCH, szWhy);
             case Selection::Rejected: bValid = false; break;
             case Selection::Value: szLink = std::move(value); break;
             }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/docklet_state.h"
@@ -48,19 +49,22 @@ BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile);
 
 // The feed's text: the HTTP request through the layer, the status and the
 // decoding; *address (when given) receives where the answer came from,
-// after redirects. TRUE means failed, after its message ("Invalid
-// Exception (N)" for a request that failed, "Invalid status (N)" for an
-// answer other than 200).
+// after redirects, and *contentType (when given) the answer's Content-Type.
+// TRUE means failed, after its message ("Invalid Exception (N)" for a
+// request that failed, "Invalid status (N)" for an answer other than 200,
+// each with its plain second line, TransferFailureWords).
 BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
-                   std::u16string* address = nullptr);
+                   std::u16string* address = nullptr, std::string* contentType = nullptr);
 
 // Parses the decoded text of a feed with the profile's elements and
 // expressions and appends one record per usable item to the (empty) strip
 // list. The text is taken over and freed once parsed, before the items are
 // read, and the items are read until the list holds MAX_STRIPS. TRUE means
-// failed ("pXMLDocPtr->loadXML failed" for a text that is no XML, the type
-// mismatch for a missing attribute); the list is then empty. An item whose
-// elements the profile cannot find is skipped after its messages.
+// failed ("pXMLDocPtr->loadXML failed" for a text that is no XML, told by
+// contentType when it names another type, the type mismatch for a missing
+// attribute); the list is then empty. An item whose elements the profile
+// cannot find is skipped after its messages. Every message has a second
+// line in plain words ending with the feed's address.
 //
 // Where the profile's settings find nothing, the feed's own shape is read:
 // - no element of the profile's item name: the document's kind (Atom,
@@ -73,14 +77,32 @@ BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::
 // an item with no picture anywhere, or one whose searches gave up (their
 // budget of steps spent, or the instance stopping), is skipped silently.
 BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text,
-                     LPCWSTR szFeedAddress = nullptr);
+                     LPCWSTR szFeedAddress = nullptr, std::string_view contentType = {});
 
 // OLE Automation's type mismatch: the code a missing attribute fails with.
 constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
-// Shows one of the retrieval's messages ("Zandelle Docklet", OK, no owner);
-// on a feed test's scratch instance it goes into the report instead.
+// Shows one of the retrieval's messages ("Zandelle Docklet", OK, no owner):
+// its first line as it has always read, then "\n" and the plain words. On
+// a feed test's scratch instance it goes into the report instead. On the
+// update worker of an update nobody asked for (updateReason Unattended,
+// read on the UI thread as the box would be shown) no box is shown: the
+// message is kept in szLastUpdateFailure. Called anywhere else (the strip
+// window's download, a retrieval run on the UI thread) it shows its box.
 void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...);
+
+// For its life, marks the calling thread as lpData's update worker, for
+// ShowRetrievalMessage. UpdateWorkerProc makes one.
+class UPDATE_WORKER_SCOPE {
+public:
+    explicit UPDATE_WORKER_SCOPE(const _DOCKLET_STATE* lpData);
+    ~UPDATE_WORKER_SCOPE();
+    UPDATE_WORKER_SCOPE(const UPDATE_WORKER_SCOPE&) = delete;
+    UPDATE_WORKER_SCOPE& operator=(const UPDATE_WORKER_SCOPE&) = delete;
+
+private:
+    const _DOCKLET_STATE* lpPrevious_;
+};
 
 }  // namespace zandelle

@@ -1,5 +1,6 @@
 #include "retrieval/strip_download.h"
 
+#include "retrieval/failure_words.h"
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/image_copy.h"
 
@@ -108,7 +109,16 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
         case HttpStage::Body: szMessage = written ? u"WinHttpReadData Error" : nullptr; break;
         case HttpStage::None: break;
         }
-        if (szMessage != nullptr && response.hr != E_ABORT) ShowRetrievalMessage(lpData, szMessage);
+        if (szMessage != nullptr && response.hr != E_ABORT) {
+            TRANSFER_FACTS facts;
+            facts.hr = response.hr;
+            facts.failedAt = response.failedAt;
+            facts.status = response.status;
+            facts.contentType = response.contentType;
+            facts.bTooLarge = response.tooLarge;
+            const std::u16string words = TransferFailureWords(facts, TransferFor::Strip, WideView(szImageURL));
+            ShowRetrievalMessage(lpData, u"%s\n%s", szMessage, words.c_str());
+        }
         if (pBytes != nullptr) std::string().swap(*pBytes);
         return 0;
     }

@@ -18,7 +18,9 @@
 #include "core/profiles.h"
 #include "core/settings_store.h"
 #include "platform/dialog_automation.h"
+#include "core/update_cycle.h"
 #include "resources/docklet_resources.h"
+#include "tests/support/http_server.h"
 #include "tests/support/pump.h"
 #include "tests/support/scoped_overrides.h"
 #include "tests/support/test_instance.h"
@@ -100,7 +102,10 @@ protected:
         });
         afterSheet_.reset();
         {
-            testsupport::ScopedMessageBoxResponder ask([&](std::u16string_view, std::u16string_view, UINT) {
+            testsupport::ScopedMessageBoxResponder ask([&](std::u16string_view caption, std::u16string_view, UINT) {
+                // The update OK starts when the current profile changed
+                // tells its own failure: no question of the page's.
+                if (caption == u"Zandelle Docklet") return IDOK;
                 EXPECT_LT(next, nested.size()) << "a question nobody expected";
                 return next < nested.size() ? (nested[next++](nullptr), answer_) : IDNO;
             });
@@ -456,3 +461,50 @@ TEST_F(ProfilesPage, RestoreReachesTheLiveInstanceOnlyAfterOk) {
 }
 
 }  // namespace
+
+// OK updates the list when what the update reads of the current profile
+// changed, and only then; the editor's own OK reaches the record at once,
+// but the list is the sheet's to renew.
+TEST_F(ProfilesPage, OkUpdatesOnlyWhenTheCurrentProfilesRetrievalChanged) {
+    testsupport::HttpTestServer server;
+    const std::string feed = "<rss><channel><item><title>T</title><link>http://w.example/t</link><description>"
+                             "&lt;img src=\"http://i.example/t.png\"&gt;</description></item></channel></rss>";
+    server.On("/old", testsupport::Reply().Header("Content-Type", "application/rss+xml").Body(feed));
+    server.On("/new", testsupport::Reply().Header("Content-Type", "application/rss+xml").Body(feed));
+    const struct Row {
+        const char* what;
+        int control;
+        std::u16string text;
+        int oldHits, newHits;
+    } rows[] = {
+        {"the title only", 1011, u"Renamed", 0, 0},
+        {"the feed's address", 1005, Utf8ToUtf16(server.Url("/new")), 0, 1},
+        {"the image expression", 1013, u"http://[^\"]*\\.png", 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FreeProfiles(lpData_);
+        _PROFILE_DATA* p = CreateDefaultProfile();
+        lstrcpynW(static_cast<_RSS_PROFILE_DATA*>(p->lpProfileData)->szRssFeed, Utf8ToUtf16(server.Url("/old")).c_str(),
+                  2049);
+        lpData_->profiles.Append(p);
+        lpData_->iProfiles = 1;
+        lpData_->iCurrentProfile = 0;
+        const int oldBefore = server.Hits("/old"), newBefore = server.Hits("/new");
+        OnProfilesPage(
+            [&](HWND sheet) {
+                UserSelect(Item(Page(sheet), kList), 0);
+                UserClick(Item(Page(sheet), kEdit));
+                UserPressOk(sheet);
+            },
+            {[&](HWND editor) {
+                UserType(Item(editor, row.control), row.text);
+                UserPressOk(editor);
+            }});
+        ASSERT_TRUE(PumpingWait([&] { return !UpdateRunning(lpData_); }, 10000));
+        EXPECT_EQ(server.Hits("/old") - oldBefore, row.oldHits);
+        EXPECT_EQ(server.Hits("/new") - newBefore, row.newHits);
+        EXPECT_EQ(lpData_->strips.Count(), static_cast<unsigned>(row.oldHits + row.newHits));
+        FreeStrips(lpData_);
+    }
+}

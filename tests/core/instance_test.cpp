@@ -4,6 +4,7 @@
 #include "tests/support/scoped_overrides.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ using namespace zandelle;
 namespace {
 
 // The first update of a new docklet runs at once; tests that need the
-// instance quiet wait for it. Its failure box (nothing answers off the
-// loopback) is recorded like any other.
+// instance quiet wait for it. Nobody asked for it: its failure (nothing
+// answers off the loopback) shows no box.
 void WaitForFirstUpdate(_DOCKLET_STATE* lpData) {
     ASSERT_TRUE(PumpingWait([&] { return !AnyThreadRunning(lpData); }, 10000));
 }
@@ -97,9 +98,24 @@ TEST_F(Instance, TwoInstancesKeepApart) {
     EXPECT_EQ(GdiplusActiveTokens(), tokens + 1);
     OnDestroy(b, dockB);
     EXPECT_EQ(GdiplusActiveTokens(), tokens);
-    // The one box either may show is its first update's failure (nothing
-    // answers off the loopback) while the other waits for its own stop.
-    for (const std::u16string& box : boxes_) EXPECT_EQ(box, u"Invalid Exception (-2146697212)");
+    // Their first updates fail (nothing answers off the loopback) without a box.
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Instance, TheFirstUpdateShowsNoBoxAndKeepsItsMessage) {
+    HWND dock = NewDockWindow();
+    _DOCKLET_STATE* lpData = OnCreate(dock, Module(), nullptr, nullptr);
+    WaitForFirstUpdate(lpData);
+    EXPECT_TRUE(boxes_.empty());
+    std::u16string noted;
+    {
+        std::lock_guard<std::mutex> lock(lpData->stripsLock);
+        noted = lpData->szLastUpdateFailure;
+    }
+    EXPECT_EQ(noted.rfind(u"Invalid Exception (-2146697212)\nThe feed's server refused the connection: http", 0), 0u)
+        << Utf16ToUtf8(noted);
+    OnDestroy(lpData, dock);
+    DestroyWindow(dock);
 }
 
 TEST_F(Instance, ClassRegistrationFailureIsReportedAndCreationGoesOn) {

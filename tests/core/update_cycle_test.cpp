@@ -1,8 +1,10 @@
 // Which strip an update makes current: the one last current while the new
 // list still holds it and no newer strip came, else the newest; and what the
-// profile notes of it for the next update and the next start.
+// profile notes of it for the next update and the next start; which
+// updates show their failures and which keep them for later.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,4 +102,79 @@ TEST_F(UpdateCycle, ThePictureOfAStripNoLongerCurrentIsLetGo) {
     EXPECT_EQ(Current(), "tue");
     EXPECT_TRUE(lpData_->stripFileBytes.empty());
     EXPECT_EQ(lpData_->szPictureStrip[0], 0);
+}
+
+namespace {
+
+// The same profile, its feed at an address that refuses connections, and every box
+// the updates show recorded.
+class UpdateReasons : public UpdateCycle {
+protected:
+    void SetUp() override {
+        UpdateCycle::SetUp();
+        const std::u16string dead = Utf8ToUtf16("http://127.0.0.1:" + std::to_string(refusing_.Port()) + "/feed");
+        lstrcpynW(static_cast<_RSS_PROFILE_DATA*>(Profile()->lpProfileData)->szRssFeed, dead.c_str(), 2049);
+        refused_ = "Invalid Exception (-2146697212)\nThe feed's server refused the connection: " + Utf16ToUtf8(dead);
+    }
+    void WaitForTheUpdate() { ASSERT_TRUE(PumpingWait([&] { return !UpdateRunning(lpData_); }, 10000)); }
+    std::string Noted() {
+        std::lock_guard<std::mutex> lock(lpData_->stripsLock);
+        return Utf16ToUtf8(lpData_->szLastUpdateFailure);
+    }
+
+    testsupport::RefusingPort refusing_;
+    std::string refused_;
+    std::vector<std::string> shown_;
+    testsupport::ScopedMessageBoxResponder record_{[this](std::u16string_view, std::u16string_view text, UINT) {
+        shown_.push_back(Utf16ToUtf8(text));
+        return IDOK;
+    }};
+};
+
+}  // namespace
+
+TEST_F(UpdateReasons, OnlyAnUpdateTheUserAskedForShowsItsFailure) {
+    // The hourly timer: nobody is there to ask, so nobody is told.
+    HandleDockMessage(lpData_, WM_TIMER, UPDATE_TIMER_ID);
+    WaitForTheUpdate();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(Noted(), refused_) << "kept, both lines, for a later look";
+
+    // "Update Now": one box, both lines.
+    StartUpdate(lpData_, UpdateReason::Asked);
+    WaitForTheUpdate();
+    EXPECT_EQ(shown_, std::vector<std::string>{refused_});
+
+    // An update that fills the list lets the note go.
+    lstrcpynW(static_cast<_RSS_PROFILE_DATA*>(Profile()->lpProfileData)->szRssFeed,
+              Utf8ToUtf16(server_.Url("/feed")).c_str(), 2049);
+    Serve({"mon"});
+    HandleDockMessage(lpData_, WM_TIMER, UPDATE_TIMER_ID);
+    WaitForTheUpdate();
+    EXPECT_EQ(Current(), "mon");
+    EXPECT_EQ(Noted(), "");
+    EXPECT_EQ(shown_.size(), 1u);
+}
+
+// Asking while an unattended update waits for a silent server makes that
+// update the one asked for: its failure is shown, and no second one runs.
+TEST_F(UpdateReasons, AskingDuringAnUnattendedUpdateShowsItsFailure) {
+    testsupport::Reply silent;
+    silent.behaviour = testsupport::Reply::Behaviour::StallSilently;
+    server_.On("/feed", silent);
+    lstrcpynW(static_cast<_RSS_PROFILE_DATA*>(Profile()->lpProfileData)->szRssFeed,
+              Utf8ToUtf16(server_.Url("/feed")).c_str(), 2049);
+    // The feed's overall limit, shortened to a second for the test.
+    struct ShortLimit {
+        ShortLimit() { platform::SetHttpTimeoutOverride(1000); }
+        ~ShortLimit() { platform::SetHttpTimeoutOverride(0); }
+    } shortLimit;
+    HandleDockMessage(lpData_, WM_TIMER, UPDATE_TIMER_ID);
+    ASSERT_TRUE(PumpingWait([&] { return server_.Hits("/feed") == 1; }, 10000));
+    StartUpdate(lpData_, UpdateReason::Asked);
+    WaitForTheUpdate();
+    EXPECT_EQ(server_.Hits("/feed"), 1);
+    EXPECT_EQ(shown_, std::vector<std::string>{"Invalid Exception (-2146697205)\nThe feed's server did not answer in "
+                                               "time: " + server_.Url("/feed")});
+    EXPECT_EQ(Noted(), "");
 }

@@ -139,19 +139,26 @@ TEST_F(Dock, QuitSavesANewDockletIntoTheDefaultFile) {
 }
 
 TEST_F(Dock, ANewDockletShowsItsIconAndUpdatesAtOnce) {
-    // Off the loopback nothing answers: the first update fails with the
-    // connection's code, and the label names the profile.
-    DockRun run = RunDock("--new --trace", "wait-idle 60\nprint label\ntimer 123239\nwait-idle 60\nquit-nosave\n");
+    // Off the loopback nothing answers: every update fails with the
+    // connection's code, and the label names the profile. Nobody asked for
+    // the update at start or the timer's: only Update Now shows its box.
+    DockRun run = RunDock("--new --trace",
+                          "wait-idle 60\nprint label\ntimer 123239\nwait-idle 60\nrightclick 2\nwait-idle 60\n"
+                          "quit-nosave\n");
     EXPECT_EQ(run.exitCode, 0) << run.Text();
     bool icon = false;
-    int failures = 0;
+    int boxes = 0, failures = 0;
     for (const auto& l : run.lines) {
         icon = icon || (l.rfind("DockletSetImageFile \"/", 0) == 0 &&
                         l.find("/docklets/zandelle/icons/background.png\"") != std::string::npos);
-        failures += l == "messagebox: Zandelle Docklet | Invalid Exception (-2146697212)";
+        boxes += l.rfind("messagebox:", 0) == 0;
+        failures += l.rfind("messagebox: Zandelle Docklet | Invalid Exception (-2146697212)\\nThe feed's server "
+                            "refused the connection: http",
+                            0) == 0;
     }
     EXPECT_TRUE(icon) << run.Text();
-    EXPECT_EQ(failures, 2) << "one update at start, one for the timer\n" << run.Text();
+    EXPECT_EQ(boxes, 1) << run.Text();
+    EXPECT_EQ(failures, 1) << "the one from Update Now, in two lines\n" << run.Text();
     EXPECT_TRUE(run.Has("DockletSetLabel \"Retrieving comic strip RSS Feed...\"")) << run.Text();
     EXPECT_TRUE(run.Has("label: Quillby Daily Strip")) << run.Text();
 }

@@ -134,7 +134,8 @@ TEST_F(StripWindowE2E, ATimerDuringAnUpdateStartsNoSecondOne) {
 }
 
 TEST_F(StripWindowE2E, AProfileAddedInTheSettingsSheetUpdatesAndShowsItsStrip) {
-    // A docklet without profiles; the one added in the sheet becomes current.
+    // A docklet without profiles; the one added in the sheet becomes current
+    // and OK updates the list from it.
     std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nProfiles=0\nCurrentProfile=-1\n";
     const DockRun run = Run("wait-idle 60\n"
                             "dlg tab RSS Feed Profiles\n"
@@ -146,8 +147,8 @@ TEST_F(StripWindowE2E, AProfileAddedInTheSettingsSheetUpdatesAndShowsItsStrip) {
                             "dlg print\n"
                             "dlg ok\n"
                             "configure\n"
-                            "rightclick 2\n"
                             "wait-idle 60\n"
+                            "rightclick dismiss\n"
                             "click\n"
                             "wait-idle 60\n"
                             "print strip-window\n"
@@ -159,7 +160,7 @@ TEST_F(StripWindowE2E, AProfileAddedInTheSettingsSheetUpdatesAndShowsItsStrip) {
     for (const auto& l : run.lines)
         shown = shown || (l.rfind("strip-window: visible=1 ", 0) == 0 && l.find(" opacity=255") != std::string::npos);
     EXPECT_TRUE(shown) << run.Text();
-    EXPECT_EQ(server_.Hits("/feed"), 1) << "one update, from Update Now";
+    EXPECT_EQ(server_.Hits("/feed"), 1) << "one update, started by OK in the sheet";
     EXPECT_EQ(server_.Hits("/strips/mon.png"), 1);
     std::ifstream ini(dir_ / "dock.ini");
     const std::string saved((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());

@@ -223,6 +223,13 @@ TEST_F(FeedParse, FailuresShowTheirMessagesInOrder) {
             "<item><title>Two</title><link>http://w.example/2</link><description>http://i.example/2.gif"
             "</description></item>");
     const std::string blog = Fixture("rss2-blog.xml");
+    // Each message's second line ends with the feed's address.
+    const std::string at = ": " + N(rss_->szRssFeed);
+    const std::string notXml = "\nThe feed's answer is not well-formed XML" + at;
+    const std::string secondTitle = "invalid number of title elements (1) selected(2)\nAn item has 1 \"title\" element; "
+                                    "the profile takes number 2" + at;
+    const std::string linkZero = "invalid link element (null)\nThe profile takes \"link\" element number 0; they "
+                                 "count from 1" + at;
     struct Row {
         const char* what;
         std::string text;
@@ -232,24 +239,30 @@ TEST_F(FeedParse, FailuresShowTheirMessagesInOrder) {
         std::size_t strips;
     } rows[] = {
         {"an HTML page is not accepted", "<html><body><p>Hello<br></body></html>", nullptr, true,
-         {"pXMLDocPtr->loadXML failed (0)", "Invalid Exception (0)"}, 0},
+         {"pXMLDocPtr->loadXML failed (0)" + notXml, "Invalid Exception (0)" + notXml}, 0},
         {"an empty text is not accepted", "", nullptr, true,
-         {"pXMLDocPtr->loadXML failed (0)", "Invalid Exception (0)"}, 0},
+         {"pXMLDocPtr->loadXML failed (0)\nThe feed's server sent an empty answer" + at,
+          "Invalid Exception (0)\nThe feed's server sent an empty answer" + at},
+         0},
         {"a feed cut short is not accepted, not even its first items", blog.substr(0, blog.size() / 2), nullptr, true,
-         {"pXMLDocPtr->loadXML failed (0)", "Invalid Exception (0)"}, 0},
+         {"pXMLDocPtr->loadXML failed (0)" + notXml, "Invalid Exception (0)" + notXml}, 0},
         {"a second title asked for where there is one", twoItems, [](_RSS_PROFILE_DATA* r) { r->iTitleTagNum = 2; },
-         false,
-         {"invalid number of title elements (1) selected(2)", "invalid number of title elements (1) selected(2)"}, 0},
+         false, {secondTitle, secondTitle}, 0},
         {"link tag number 0", twoItems, [](_RSS_PROFILE_DATA* r) { r->iLinkTagNum = 0; }, false,
-         {"invalid link element (null)", "invalid link element (null)"}, 0},
+         {linkZero, linkZero}, 0},
         {"description tag number 0, with a description the item does hold",
          Rss(Item("One", "l", "http://i.example/1.gif")), [](_RSS_PROFILE_DATA* r) { r->iDescriptionTagNum = 0; },
-         false, {"invalid description element (null)"}, 0},
+         false,
+         {"invalid description element (null)\nThe profile takes \"description\" element number 0; they count from 1" +
+          at},
+         0},
         {"an item failing title and link shows both, title first",
          Rss("<item><description>http://i.example/1.gif</description></item>" +
              Item("Ok", "l", "http://i.example/ok.gif")),
          nullptr, false,
-         {"invalid number of title elements (0) selected(1)", "invalid number of link elements (0) selected(1)"}, 1},
+         {"invalid number of title elements (0) selected(1)\nAn item has no \"title\" element" + at,
+          "invalid number of link elements (0) selected(1)\nAn item has no \"link\" element" + at},
+         1},
         {"a link attribute that one item lacks discards everything",
          Rss("<item><title>A</title><link href=\"http://w.example/a\"/><description>"
              "http://i.example/a.gif</description></item><item><title>B</title><link/><description>"
@@ -258,7 +271,7 @@ TEST_F(FeedParse, FailuresShowTheirMessagesInOrder) {
              r->bLinkInAttribute = TRUE;
              SetElement(r->szLinkAttribute, u"href");
          },
-         true, {"Invalid Exception (-2147352571)"}, 0},
+         true, {"Invalid Exception (-2147352571)\nAn item's \"link\" element has no \"href\" attribute" + at}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -54,6 +54,8 @@ TEST_F(FeedRetrieval, FetchesDecodesAndParsesOverHttp) {
     const std::string latin1Item = "<item><title>Caf\xE9</title><link>l</link><description>http://i.example/c.gif"
                                    "</description></item>";
     const Strip cafe{"Caf\xC3\xA9", "http://i.example/c.gif", "l", "c.gif"};
+    testsupport::RefusingPort port;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(port.Port()) + "/feed";
     struct Row {
         const char* what;
         std::function<void(FeedRetrieval*)> setup;
@@ -102,16 +104,16 @@ TEST_F(FeedRetrieval, FetchesDecodesAndParsesOverHttp) {
          false, {}, {{"\xF0\x9F\x98\x80 Smile", "http://i.example/s.gif", "l", "s.gif"}}, 1},
         {"a 404 is an invalid status, without the exception message",
          [](FeedRetrieval* t) { t->Serve("<html>not here</html>", "text/html", 404); }, true,
-         {"Invalid status (404)"}, {}, 1},
-        {"an HTML page served with 200 reaches the parse, which refuses it",
-         [](FeedRetrieval* t) { t->Serve("<html><body><p>Hello<br></body></html>", "text/html"); }, true,
-         {"pXMLDocPtr->loadXML failed (0)", "Invalid Exception (0)"}, {}, 1},
-        {"no server: the connection's failure code",
-         [](FeedRetrieval* t) {
-             testsupport::RefusingPort port;
-             t->SetFeedUrl("http://127.0.0.1:" + std::to_string(port.Port()) + "/feed");
-         },
-         true, {"Invalid Exception (-2146697212)"}, {}, 0},
+         {"Invalid status (404)\nThe feed's server answered 404 Not Found: " + server_.Url("/feed")}, {}, 1},
+        {"an HTML page served with 200 reaches the parse, which refuses it, by its type",
+         [](FeedRetrieval* t) { t->Serve("<html><body><p>Hello<br></body></html>", "text/html; charset=utf-8"); },
+         true,
+         {"pXMLDocPtr->loadXML failed (0)\nThe feed's answer is not XML (text/html): " + server_.Url("/feed"),
+          "Invalid Exception (0)\nThe feed's answer is not XML (text/html): " + server_.Url("/feed")},
+         {}, 1},
+        {"no server: the connection's failure code, and the address the profile names",
+         [&refused](FeedRetrieval* t) { t->SetFeedUrl(refused); }, true,
+         {"Invalid Exception (-2146697212)\nThe feed's server refused the connection: " + refused}, {}, 0},
         {"a stopping instance shows nothing, neither the item's message nor the failure",
          [](FeedRetrieval* t) {
              t->Serve(Rss(Item("x", "l", "http://i.example/x.gif")), "application/rss+xml");
@@ -183,14 +185,15 @@ TEST_F(FeedRetrieval, TheFeedTestTellsWhatTheUpdateWouldDo) {
          "Items: 2 (the profile's \"item\" elements)\nStrips: 0\n"
          "No image address found in 2 items (first description: Just words over two lines)"},
         {"a status other than 200", [](FeedRetrieval* t) { t->Serve("gone", "text/plain", 410); },
-         "Strips: 0\nInvalid status (410)"},
+         "Strips: 0\nInvalid status (410)\nThe feed's server answered 410 Gone: " + server_.Url("/feed")},
         {"item messages are listed",
          [&](FeedRetrieval* t) {
              t->Serve(twoItems, "application/rss+xml");
              t->rss_->iLinkTagNum = 0;
          },
-         "Items: 2 (the profile's \"item\" elements)\nStrips: 0\ninvalid link element (null)\n"
-         "invalid link element (null)"},
+         "Items: 2 (the profile's \"item\" elements)\nStrips: 0\ninvalid link element (null)\nThe profile takes "
+         "\"link\" element number 0; they count from 1: " + server_.Url("/feed") + "\ninvalid link element (null)\n"
+         "The profile takes \"link\" element number 0; they count from 1: " + server_.Url("/feed")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -162,19 +162,20 @@ TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
              testsupport::RefusingPort port;
              t->Strip("http://127.0.0.1:" + std::to_string(port.Port()) + "/c.gif", u"c.gif");
          },
-         {"WinHttpReceiveResponse Error"}},
+         {"WinHttpReceiveResponse Error\nThe strip's server refused the connection: <url>"}},
         {"a redirect to a file",
          [](StripDownload* t) {
              t->server_.On("/f.gif", testsupport::Redirect(302, "file:///etc/passwd"));
              t->Strip(t->server_.Url("/f.gif"), u"f.gif");
          },
-         {"WinHttpReceiveResponse Error"}},
+         {"WinHttpReceiveResponse Error\nThe answer from the strip's server could not be used (no answer, or a "
+          "redirect that may not be followed): <url>"}},
         {"an image that trickles in past its time",
          [](StripDownload* t) {
              t->server_.On("/t.gif", Reply().Body(std::string(200, 't')).Behave(Reply::Behaviour::TrickleBody));
              t->Strip(t->server_.Url("/t.gif"), u"t.gif");
          },
-         {"WinHttpReadData Error"}},
+         {"WinHttpReadData Error\nThe strip's server did not answer in time: <url>"}},
         {"a body cut short",
          [](StripDownload* t) {
              Reply r;
@@ -183,7 +184,7 @@ TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
              t->server_.On("/d.gif", r);
              t->Strip(t->server_.Url("/d.gif"), u"d.gif");
          },
-         {"WinHttpReadData Error"}},
+         {"WinHttpReadData Error\nThe answer from the strip's server broke off: <url>"}},
     };
     // The download's own limit, shortened: only a limit the download sets is.
     platform::SetHttpTimeoutOverride(1000);
@@ -191,10 +192,17 @@ TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
         SCOPED_TRACE(row.what);
         messages_.clear();
         row.setup(this);
+        // The second line ends with the strip's picture address.
+        _COMIC_DATA strip;
+        ASSERT_TRUE(CopyCurrentStrip(lpData_, &strip));
+        std::vector<std::string> expected = row.messages;
+        for (std::string& m : expected)
+            if (const std::size_t at = m.find("<url>"); at != std::string::npos)
+                m.replace(at, 5, Utf16ToUtf8(WideView(strip.szImageURL)));
         LoadStripImage(lpData_);
         EXPECT_EQ(StripWidth(), 40u) << "a copy of the not-found image";
         EXPECT_NE(lpData_->pStripImage, lpData_->pNotFound);
-        EXPECT_EQ(messages_, row.messages);
+        EXPECT_EQ(messages_, expected);
         EXPECT_TRUE(!fs::exists(Folder()) || fs::is_empty(Folder())) << "no file is left behind";
     }
 
