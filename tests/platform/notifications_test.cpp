@@ -15,12 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,6 @@
 
 #include "platform/notifications.h"
 #include "platform/ui_thread.h"
-
-extern char** environ;
 
 using namespace platform;
 
@@ -81,17 +80,23 @@ public:
             *error = "no pipe for the daemon's address";
             return false;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::string config = "--config-file=" + dir_ + "/bus.conf";
         std::vector<char*> argv = {program_.data(), config.data(), const_cast<char*>("--nofork"),
                                    const_cast<char*>("--print-address=1"), nullptr};
-        const int spawned = posix_spawn(&pid_, program_.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The daemon ends with the test, also with one that crashed.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
         close(fds[1]);
-        if (spawned != 0) {
+        if (pid_ < 0) {
             close(fds[0]);
             pid_ = 0;
             *error = "dbus-daemon could not be started";
@@ -131,6 +136,7 @@ public:
 
 private:
     PrivateBus() : program_(FindProgram("dbus-daemon")) {
+        if (program_.empty()) return;
         char pattern[] = "/tmp/zandelle-bus-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
             program_.clear();
@@ -149,6 +155,7 @@ private:
                                              "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
                                              "  </policy>\n</busconfig>\n";
         setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+        std::atexit([] { Get().Remove(); });
     }
 
     std::string program_;
@@ -262,7 +269,7 @@ QImage TwoHalves(int width, int height) {
 class NotificationsTest : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
-        if (PrivateBus::Get().Available()) PrivateBus::Get().Remove();
+        if (PrivateBus::Get().Available()) PrivateBus::Get().Stop();
     }
 
     void SetUp() override {
