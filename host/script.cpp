@@ -21,6 +21,7 @@
 #include "platform/qt_bridge.h"
 #include "platform/menus.h"
 #include "platform/message_box.h"
+#include "platform/notifications.h"
 #include "platform/text.h"
 #include "platform/windows.h"
 
@@ -149,6 +150,10 @@ void ScriptRunner::InstallResponders() {
             }
         }
         return answer;
+    });
+    // Nothing reaches the desktop: each notification is one line.
+    SetDesktopNotificationSink([](const DESKTOP_NOTIFICATION& n) {
+        Dock::Get().Print("notify: " + OneLine(n.summary) + " | " + OneLine(n.body));
     });
     SetFileDialogResponder([](const FileDialogRequest& request) -> std::optional<std::u16string> {
         Dock::Get().Print("filedialog: " + OneLine(request.title) + " | " + OneLine(request.initialPath));
