@@ -22,6 +22,19 @@ struct TRANSFER_FACTS {
     bool bEmpty = false;                    // a 200 answer without a body
 };
 
+// What a feed's or a picture's response tells (FeedResponse, HttpResponse);
+// the content type stays the response's.
+template <typename Response>
+TRANSFER_FACTS FactsOf(const Response& response) {
+    TRANSFER_FACTS facts;
+    facts.hr = response.hr;
+    facts.failedAt = response.failedAt;
+    facts.status = response.status;
+    facts.contentType = response.contentType;
+    facts.bTooLarge = response.tooLarge;
+    return facts;
+}
+
 // "The feed's server refused the connection: <address>", "The strip's
 // server answered 404 Not Found: <address>", "The feed's answer is not XML
 // (text/html): <address>"... A transfer that went well, with a 200 answer

@@ -181,12 +181,7 @@ BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::
                    std::u16string* address, std::string* contentType) {
     const std::u16string requested(WideView(lpRss->szRssFeed));
     FeedResponse response = HttpGetFeed(requested, RetrievalStopFlag(lpData));
-    TRANSFER_FACTS facts;
-    facts.hr = response.hr;
-    facts.failedAt = response.failedAt;
-    facts.status = response.status;
-    facts.contentType = response.contentType;
-    facts.bTooLarge = response.tooLarge;
+    const TRANSFER_FACTS facts = FactsOf(response);
     // Where it went wrong: the address a redirect led to, else the profile's.
     const std::u16string& where = response.address.empty() ? requested : response.address;
     if (response.hr < 0) return AbortRetrieval(lpData, response.hr, TransferFailureWords(facts, TransferFor::Feed, where));

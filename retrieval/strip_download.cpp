@@ -110,13 +110,8 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
         case HttpStage::None: break;
         }
         if (szMessage != nullptr && response.hr != E_ABORT) {
-            TRANSFER_FACTS facts;
-            facts.hr = response.hr;
-            facts.failedAt = response.failedAt;
-            facts.status = response.status;
-            facts.contentType = response.contentType;
-            facts.bTooLarge = response.tooLarge;
-            const std::u16string words = TransferFailureWords(facts, TransferFor::Strip, WideView(szImageURL));
+            const std::u16string words =
+                TransferFailureWords(FactsOf(response), TransferFor::Strip, WideView(szImageURL));
             ShowRetrievalMessage(lpData, u"%s\n%s", szMessage, words.c_str());
         }
         if (pBytes != nullptr) std::string().swap(*pBytes);
