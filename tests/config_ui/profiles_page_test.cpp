@@ -241,6 +241,9 @@ TEST_F(ProfilesPage, DeleteKeepsTheCurrentProfileWhereItCan) {
         EXPECT_EQ(left, c.left) << c.what;
         EXPECT_EQ(lpData_->iProfiles, c.count - 1) << c.what;
         EXPECT_EQ(lpData_->iCurrentProfile, c.currentAfter) << c.what;
+        // A new current profile is updated on OK: that update ends before
+        // the next case changes the lists under it.
+        ASSERT_TRUE(PumpUntil([&] { return !AnyThreadRunning(lpData_); })) << c.what;
     }
 }
 
