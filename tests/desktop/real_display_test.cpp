@@ -910,44 +910,33 @@ TEST_F(RealDisplay, AWindowDraggedWhileTheServerLagsStaysUnderThePointer) {
         << "a drag of the dock by its icon is no click on it\n" << Logs();
 }
 
-// Offline, the update's error box comes up at the start and after "Update
-// Now"; a person reads it and presses Return. The dock carries on: closing a
-// message box never quits it.
+// Offline, the update at the start, which nobody asked for, shows no box;
+// "Update Now" does, a person reads it and presses Return. The dock
+// carries on: closing a message box never quits it.
 TEST_F(RealDisplay, OfflineTheErrorBoxIsDismissedWithReturnAndTheDockCarriesOn) {
     WriteIni("http://127.0.0.1:9/feed.xml");  // the discard port: nobody answers
     ASSERT_NO_FATAL_FAILURE(StartDock(false));
     const QPoint icon = IconCentre();
-    struct Step {
-        const char* what;
-        std::vector<std::string> menuKeys;  // none: the start's own update
-    } steps[] = {
-        {"the update at the start", {}},
-        // Settings, then Update Now.
-        {"Update Now from the menu", {"Down", "Down", "Return"}},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        // The start's update began with the dock; a menu's, with the menu.
-        const std::size_t mark = step.menuKeys.empty() ? 0 : DockOutput().size();
-        if (!step.menuKeys.empty()) {
-            Click(icon, 3);
-            const std::string menu = WaitForNewWindow({dockWindow_});
-            ASSERT_FALSE(menu.empty()) << "no menu after a right click on the icon\n" << Logs();
-            std::vector<std::string> keys{"key"};
-            keys.insert(keys.end(), step.menuKeys.begin(), step.menuKeys.end());
-            EXPECT_EQ(Xdo(keys).status, 0);
-        }
-        std::string box;
-        ASSERT_TRUE(WaitUntil([&] { return !(box = WindowNamed("Zandelle Docklet")).empty(); }))
-            << "no error box\n" << Logs();
-        KeysInto(box, {"Return"});
-        EXPECT_TRUE(WaitUntilGone(box)) << "Return leaves the box open\n" << Logs();
-        EXPECT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(mark); })) << "the update never ended\n" << Logs();
-        // A moment for a quit that would follow the box.
-        std::this_thread::sleep_for(500ms);
-        EXPECT_TRUE(DockRuns()) << "the dock ended with the message box\n" << Logs();
-        ASSERT_EQ(DockWindowId(), dockWindow_) << "the dock window is gone\n" << Logs();
-    }
+    ASSERT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(0); })) << "the start's update never ended\n" << Logs();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(WindowNamed("Zandelle Docklet").empty()) << "a box for the start's update\n" << Logs();
+
+    // Settings, then Update Now.
+    const std::size_t mark = DockOutput().size();
+    Click(icon, 3);
+    const std::string menu = WaitForNewWindow({dockWindow_});
+    ASSERT_FALSE(menu.empty()) << "no menu after a right click on the icon\n" << Logs();
+    EXPECT_EQ(Xdo({"key", "Down", "Down", "Return"}).status, 0);
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = WindowNamed("Zandelle Docklet")).empty(); }))
+        << "no error box after Update Now\n" << Logs();
+    KeysInto(box, {"Return"});
+    EXPECT_TRUE(WaitUntilGone(box)) << "Return leaves the box open\n" << Logs();
+    EXPECT_TRUE(WaitUntil([&] { return RetrievalEndedAfter(mark); })) << "the update never ended\n" << Logs();
+    // A moment for a quit that would follow the box.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(DockRuns()) << "the dock ended with the message box\n" << Logs();
+    ASSERT_EQ(DockWindowId(), dockWindow_) << "the dock window is gone\n" << Logs();
     EXPECT_EQ(QuitDock(SIGTERM), 0) << Logs();
 }
 
