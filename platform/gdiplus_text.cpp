@@ -654,8 +654,13 @@ public:
         static GlyphOutlines* outlines = new GlyphOutlines;  // for the process: workers draw text too
         return *outlines;
     }
-    QPainterPath Of(const QRawFont& font, quint32 glyph) {
-        const QString key = Key(font);
+    // The font's key, made once for the glyphs of a run.
+    static QString Key(const QRawFont& font) {
+        return font.familyName() + u'\n' + font.styleName() + u'\n' + QString::number(font.pixelSize(), 'g', 9) +
+               u'\n' + QString::number(font.weight()) + u'\n' + QString::number(int(font.style())) + u'\n' +
+               QString::number(int(font.hintingPreference()));
+    }
+    QPainterPath Of(const QString& key, const QRawFont& font, quint32 glyph) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = outlines_.find(std::make_pair(key, glyph));
@@ -672,11 +677,6 @@ public:
 
 private:
     static constexpr std::size_t kMaxOutlines = 4096;
-    static QString Key(const QRawFont& font) {
-        return font.familyName() + u'\n' + font.styleName() + u'\n' + QString::number(font.pixelSize(), 'g', 9) +
-               u'\n' + QString::number(font.weight()) + u'\n' + QString::number(int(font.style())) + u'\n' +
-               QString::number(int(font.hintingPreference()));
-    }
     std::mutex mutex_;
     std::map<std::pair<QString, quint32>, QPainterPath> outlines_;
 };
@@ -704,10 +704,11 @@ void AddLineOutline(QPainterPath& path, const QPointF& origin, const QFont& font
     GlyphOutlines& outlines = GlyphOutlines::Get();
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QRawFont raw = run.rawFont();
+        const QString key = GlyphOutlines::Key(raw);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            path.addPath(outlines.Of(raw, glyphs[i]).translated(at + positions[i]));
+            path.addPath(outlines.Of(key, raw, glyphs[i]).translated(at + positions[i]));
     }
 }
 

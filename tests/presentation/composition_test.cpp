@@ -25,17 +25,6 @@ namespace {
 constexpr ARGB kFrame = 0xFF336699;
 constexpr ARGB kStrip = 0xFFEEDDCC;
 
-UINT W(GpBitmap* b) {
-    UINT w = 0;
-    GdipGetImageWidth(AsImage(b), &w);
-    return w;
-}
-UINT H(GpBitmap* b) {
-    UINT h = 0;
-    GdipGetImageHeight(AsImage(b), &h);
-    return h;
-}
-
 class Composition : public ::testing::Test {
 public:  // for the table rows' lambdas too
     void SetUp() override {

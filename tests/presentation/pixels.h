@@ -10,6 +10,17 @@ inline platform::ARGB Pixel(platform::GpBitmap* b, int x, int y) {
     platform::GdipBitmapGetPixel(b, x, y, &c);
     return c;
 }
+// A bitmap's width and height.
+inline platform::UINT W(platform::GpBitmap* b) {
+    platform::UINT w = 0;
+    platform::GdipGetImageWidth(platform::AsImage(b), &w);
+    return w;
+}
+inline platform::UINT H(platform::GpBitmap* b) {
+    platform::UINT h = 0;
+    platform::GdipGetImageHeight(platform::AsImage(b), &h);
+    return h;
+}
 inline int Alpha(platform::ARGB c) { return static_cast<int>(c >> 24); }
 inline int Red(platform::ARGB c) { return static_cast<int>((c >> 16) & 0xFF); }
 inline int Green(platform::ARGB c) { return static_cast<int>((c >> 8) & 0xFF); }

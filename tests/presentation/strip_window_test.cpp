@@ -26,17 +26,6 @@ namespace {
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, msg, w, l); }
 
-UINT W(GpBitmap* b) {
-    UINT w = 0;
-    GdipGetImageWidth(AsImage(b), &w);
-    return w;
-}
-UINT H(GpBitmap* b) {
-    UINT h = 0;
-    GdipGetImageHeight(AsImage(b), &h);
-    return h;
-}
-
 HWND Make(int x, int y, int w, int h, HWND parent = nullptr) {
     static const bool registered = [] {
         WNDCLASSEXW wc{};

@@ -34,17 +34,6 @@ _TEXT_STYLE Style(int iPoints) {
     return s;
 }
 
-UINT W(GpBitmap* b) {
-    UINT w = 0;
-    GdipGetImageWidth(AsImage(b), &w);
-    return w;
-}
-UINT H(GpBitmap* b) {
-    UINT h = 0;
-    GdipGetImageHeight(AsImage(b), &h);
-    return h;
-}
-
 // A graphics to measure with, on a bitmap of its own.
 struct Scratch {
     GpBitmap* bitmap = Solid(4, 4, 0);
