@@ -10,6 +10,7 @@
 #include "core/platform_api.h"
 #include "core/profile_data.h"
 #include "retrieval/comic_data.h"
+#include "retrieval/kept_strips.h"
 
 namespace zandelle {
 
@@ -157,6 +158,9 @@ struct _DOCKLET_STATE {
     // for a later status display; cleared by an update that fills the list.
     // Guarded by stripsLock.
     std::u16string szLastUpdateFailure;
+    // "NotifyNewStrips": a desktop notification tells of a strip newer than
+    // the last one seen.
+    BOOL bNotifyNewStrips;
 };
 
 // Window timer of the hourly update on the dock window.

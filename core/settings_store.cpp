@@ -68,6 +68,7 @@ const SettingKey kSettingKeys[] = {
     ZD_VALUE(u"PosX", Encoding::Number, ptStripPos.x, u"-1", u"-1"),
     ZD_VALUE(u"PosY", Encoding::Number, ptStripPos.y, u"-1", u"-1"),
     ZD_VALUE(u"SavePos", Encoding::Flag, bSavePos, u"1", u"1"),
+    ZD_VALUE(u"NotifyNewStrips", Encoding::Flag, bNotifyNewStrips, u"1", u"1"),
     ZD_TEXT(u"RssFeed", szRssFeed, 2048, DEFAULT_RSS_FEED, DEFAULT_RSS_FEED),
     ZD_TEXT(u"ItemElement", szItemElement, 100, u"item", u"item"),
     ZD_TEXT(u"TitleElement", szTitleElement, 100, u"title", u"title"),

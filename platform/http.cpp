@@ -624,11 +624,13 @@ std::u16string DecodeFeedText(const std::string& bytes, const std::string& conte
     return Utf8ToUtf16(b);
 }
 
-FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel, long timeoutMs) {
+FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel, long timeoutMs,
+                         const std::vector<std::pair<std::string, std::string>>& headers) {
     HttpRequest request;
     request.url = Utf16ToUtf8(url);
     request.timeoutMs = timeoutMs;
     request.headers.emplace_back("charset", "UTF-8");
+    request.headers.insert(request.headers.end(), headers.begin(), headers.end());
     request.cancel = cancel;
     HttpResponse r = HttpGet(request);
     FeedResponse feed;
@@ -638,8 +640,17 @@ FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* can
     feed.failedAt = r.failedAt;
     feed.contentType = r.contentType;
     feed.tooLarge = r.tooLarge;
+    feed.etag = std::move(r.etag);
+    feed.lastModified = std::move(r.lastModified);
+    feed.retryAfter = std::move(r.retryAfter);
     if (r.hr == S_OK) feed.text = DecodeFeedText(r.body, r.contentType);
     return feed;
+}
+
+std::optional<std::int64_t> RetryAfterSeconds(std::string_view value, std::int64_t now) {
+    (void)value;
+    (void)now;
+    return std::nullopt;  // TODO: parse
 }
 
 }  // namespace platform

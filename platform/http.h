@@ -13,8 +13,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +77,11 @@ struct HttpResponse {
     std::string body;           // when the request had no sink
     std::string effectiveUrl;   // after redirects
     bool tooLarge = false;      // failed because the body was over maxBody
+    // The final response's validators and Retry-After, as the server sent
+    // them (empty when absent).
+    std::string etag;
+    std::string lastModified;
+    std::string retryAfter;
 };
 
 ZP_EXPORT HttpResponse HttpGet(const HttpRequest& request);
@@ -106,9 +114,24 @@ struct FeedResponse {
     HttpStage failedAt = HttpStage::None;
     std::string contentType;  // the final response's Content-Type header
     bool tooLarge = false;    // the body was over the feed's limit
+    // As in HttpResponse: the final response's ETag, Last-Modified and
+    // Retry-After headers.
+    std::string etag;
+    std::string lastModified;
+    std::string retryAfter;
 };
+// `headers` are sent besides the feed's own (If-None-Match and
+// If-Modified-Since for a conditional request). A 304 answer is a success
+// without text.
 ZP_EXPORT FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel = nullptr,
-                                   long timeoutMs = FEED_TIMEOUT_MS);
+                                   long timeoutMs = FEED_TIMEOUT_MS,
+                                   const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+// How long a Retry-After value asks the client to wait, in seconds from
+// `now` (seconds since 1970): delay-seconds, or an HTTP date (IMF-fixdate,
+// RFC 850 or asctime form, RFC 9110 5.6.7) of which a past one gives 0.
+// nullopt for a value of neither form.
+ZP_EXPORT std::optional<std::int64_t> RetryAfterSeconds(std::string_view value, std::int64_t now);
 
 // The decoding rule of HttpGetFeed, for bytes from anywhere.
 ZP_EXPORT std::u16string DecodeFeedText(const std::string& bytes, const std::string& contentType);

@@ -870,6 +870,9 @@ HANDLE GetPropW(HWND hwnd, LPCWSTR lpString) {
     return p == it->second->props.end() ? nullptr : p->second;
 }
 
+BOOL SetPropTextW(HWND, LPCWSTR, std::u16string_view) { return FALSE; }  // TODO
+std::u16string GetPropTextW(HWND, LPCWSTR) { return {}; }                   // TODO
+
 HANDLE RemovePropW(HWND hwnd, LPCWSTR lpString) {
     if (lpString == nullptr) return nullptr;
     Registry& r = R();

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "platform/wintypes.h"
 
@@ -271,5 +273,10 @@ ZP_EXPORT HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, 
 ZP_EXPORT BOOL SetPropW(HWND hwnd, LPCWSTR lpString, HANDLE hData);
 ZP_EXPORT HANDLE GetPropW(HWND hwnd, LPCWSTR lpString);
 ZP_EXPORT HANDLE RemovePropW(HWND hwnd, LPCWSTR lpString);
+// A text property beside them (the layer's own): a copy of the text is kept
+// with the window until it is replaced or the window is destroyed; an empty
+// text removes it. Any thread. GetPropTextW gives "" for none.
+ZP_EXPORT BOOL SetPropTextW(HWND hwnd, LPCWSTR lpString, std::u16string_view text);
+ZP_EXPORT std::u16string GetPropTextW(HWND hwnd, LPCWSTR lpString);
 
 }  // namespace platform

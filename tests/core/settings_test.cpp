@@ -206,10 +206,10 @@ TEST_F(Settings, SaveWritesEveryKeyInOrderThenTheProfiles) {
         "DBackgroundAlpha", "DBackgroundFrame", "DRodundedCorners", "SFontName", "SFontSize", "SFontColor",
         "SFontAlpha", "SBackgroundColor", "SBackgroundAlpha", "SBackgroundFrame", "SRodundedCorners",
         "LeftTopCorner", "RightTopCorner", "LeftBottomCorner", "RightBottomCorner", "BottomBorder", "TopBorder",
-        "LeftBorder", "RightBorder", "NotFound", "AbsoluteDimensions", "PosX", "PosY", "SavePos", "RssFeed",
+        "LeftBorder", "RightBorder", "NotFound", "AbsoluteDimensions", "PosX", "PosY", "SavePos", "NotifyNewStrips", "RssFeed",
         "ItemElement", "TitleElement", "LinkElement", "DescriptionElement", "RegExImageURL",
         "RegExImageFileName", "Profiles", "CurrentProfile"};
-    ASSERT_EQ(instanceKeys.size(), 46u);
+    ASSERT_EQ(instanceKeys.size(), 47u);
     const std::vector<std::string> profileKeys = {
         "A0-ProfileType", "A0-ProfileTitle", "A0-RssFeed", "A0-ItemElement", "A0-TitleElement",
         "A0-LinkElement", "A0-DescriptionElement", "A0-RegExImageURL", "A0-RegExImageFileName",

@@ -118,10 +118,10 @@ TEST_F(Dock, SaveCopiesTheDecodedSettingsIntoAnotherGroup) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         if (line.find('=') != std::string::npos) keys.push_back(line.substr(0, line.find('=')));
-    ASSERT_GE(keys.size(), 46u) << text;
+    ASSERT_GE(keys.size(), 47u) << text;
     EXPECT_EQ(keys.front(), "Title");
-    EXPECT_EQ(keys[45], "CurrentProfile");
-    EXPECT_EQ(keys[46], "A0-ProfileType");
+    EXPECT_EQ(keys[46], "CurrentProfile");
+    EXPECT_EQ(keys[47], "A0-ProfileType");
     EXPECT_EQ(keys.back(), "A1-IconMenu");
     for (const char* line : {"[G2]", "Title=My strips", "DFontAlpha=44", "DBackgroundFrame=0", "DFontSize=16",
                              "Profiles=2", "CurrentProfile=1", "A0-ProfileType=2", "A0-Days=4",
