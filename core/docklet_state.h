@@ -158,6 +158,9 @@ struct _DOCKLET_STATE {
     // for a later status display; cleared by an update that fills the list.
     // Guarded by stripsLock.
     std::u16string szLastUpdateFailure;
+    // The kept folder key (KeptProfileKey) of the profile the strip list was
+    // made for; empty while the list is nobody's. Guarded by stripsLock.
+    std::u16string szKeptKey;
     // "NotifyNewStrips": a desktop notification tells of a strip newer than
     // the last one seen.
     BOOL bNotifyNewStrips;
