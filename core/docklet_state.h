@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -161,6 +162,19 @@ struct _DOCKLET_STATE {
     // The kept folder key (KeptProfileKey) of the profile the strip list was
     // made for; empty while the list is nobody's. Guarded by stripsLock.
     std::u16string szKeptKey;
+    // The new list an update worker fills while it runs, so the one shown
+    // stays until the new one is complete; null between updates. Guarded by
+    // stripsLock.
+    AeDynArray<_COMIC_DATA>* pRetrievedStrips;
+    // The validators of the feed answer the shown list was made from (kept
+    // with it), for the next conditional request. Guarded by stripsLock.
+    std::string szListETag;
+    std::string szListLastModified;
+    // The health of each profile, by kept folder key, as far as it is known
+    // (read from the kept folder the first time). Guarded by stripsLock.
+    std::map<std::u16string, PROFILE_HEALTH> health;
+    // What the hourly period's jitter is drawn from; seeded per instance.
+    std::uint64_t uJitterState;
     // "NotifyNewStrips": a desktop notification tells of a strip newer than
     // the last one seen.
     BOOL bNotifyNewStrips;
@@ -214,9 +228,21 @@ std::unique_lock<std::mutex> LockInstanceImages(_DOCKLET_STATE* lpData);
 // A working copy's profile records are retired instead (pRetiredProfiles).
 void FreeProfiles(_DOCKLET_STATE* lpData);
 void FreeStrips(_DOCKLET_STATE* lpData);
-// Appends a strip record under the lock; the list then owns it. When the
-// list cannot grow the record is deleted and false returned.
+// Deletes a list's records and empties it (the caller holds its lock, if
+// it has one).
+void FreeStripList(AeDynArray<_COMIC_DATA>& list);
+// Appends a strip record under the lock to the list a retrieval fills (the
+// update worker's new list while it runs, else the strip list); that list
+// then owns it. When the list cannot grow the record is deleted and false
+// returned.
 bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);
+// Empties the list a retrieval fills, deleting its records: a failed
+// retrieval leaves nothing of its own behind.
+void FreeRetrievedStrips(_DOCKLET_STATE* lpData);
+// Whether the instance is one CreateInstance made and DestroyInstance has
+// not freed yet. UI thread (a later callback, e.g. a notification's, asks
+// before it touches the instance).
+bool InstanceAlive(const _DOCKLET_STATE* lpData);
 // Copies the current strip, read under the lock (the update worker may be
 // refilling the list on another thread); false when no strip is current.
 bool CopyCurrentStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip);

@@ -51,4 +51,9 @@ void DockletGetRelativeFolder(HWND hwndDocklet, char* szFolder) {
     if (auto fn = HostFunction<PFN_DockletGetRelativeFolder>("DockletGetRelativeFolder")) fn(hwndDocklet, szFolder);
 }
 
+void DockletSetToolTip(HWND hwndDocklet, const char* szText) {
+    using PFN = void (*)(HWND, const char*);
+    if (auto fn = HostFunction<PFN>("DockletSetToolTip")) fn(hwndDocklet, szText);
+}
+
 }  // namespace zandelle

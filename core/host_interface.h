@@ -18,5 +18,7 @@ GpImage* DockletLoadGDIPlusImage(const char* szImage);
 void DockletLockMouseEffect(HWND hwndDocklet, BOOL bLock);
 void DockletGetRootFolder(HWND hwndDocklet, char* szFolder);
 void DockletGetRelativeFolder(HWND hwndDocklet, char* szFolder);
+// Optional: a dock without it shows no tooltip.
+void DockletSetToolTip(HWND hwndDocklet, const char* szText);
 
 }  // namespace zandelle

@@ -1,5 +1,8 @@
 // Creating and tearing down a docklet instance, and what the docklet tells
 // the dock of itself.
+#include <cstdint>
+#include <set>
+
 #include "abi/dock_abi.h"
 #include "core/docklet_state.h"
 #include "core/entry_guard.h"
@@ -62,20 +65,43 @@ void FreeProfiles(_DOCKLET_STATE* lpData) {
     lpData->iProfiles = 0;
 }
 
-void FreeStrips(_DOCKLET_STATE* lpData) {
-    std::lock_guard<std::mutex> lock(lpData->stripsLock);
-    for (unsigned i = 0; i < lpData->strips.Count(); ++i) {
-        _COMIC_DATA*& slot = lpData->strips.Item(i);
+namespace {
+// The instances CreateInstance made and DestroyInstance has not freed; UI
+// thread only.
+std::set<const _DOCKLET_STATE*>& LiveInstances() {
+    static std::set<const _DOCKLET_STATE*> live;
+    return live;
+}
+}  // namespace
+
+bool InstanceAlive(const _DOCKLET_STATE* lpData) { return LiveInstances().count(lpData) != 0; }
+
+void FreeStripList(AeDynArray<_COMIC_DATA>& list) {
+    for (unsigned i = 0; i < list.Count(); ++i) {
+        _COMIC_DATA*& slot = list.Item(i);
         delete slot;
         slot = nullptr;
     }
-    lpData->strips.Reset();
+    list.Reset();
+}
+
+void FreeStrips(_DOCKLET_STATE* lpData) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    FreeStripList(lpData->strips);
+    lpData->szKeptKey.clear();
+    lpData->szListETag.clear();
+    lpData->szListLastModified.clear();
+}
+
+void FreeRetrievedStrips(_DOCKLET_STATE* lpData) {
+    std::lock_guard<std::mutex> lock(lpData->stripsLock);
+    FreeStripList(lpData->pRetrievedStrips != nullptr ? *lpData->pRetrievedStrips : lpData->strips);
 }
 
 bool AppendStrip(_DOCKLET_STATE* lpData, _COMIC_DATA* lpStrip) {
     std::lock_guard<std::mutex> lock(lpData->stripsLock);
     try {
-        lpData->strips.Append(lpStrip);
+        (lpData->pRetrievedStrips != nullptr ? *lpData->pRetrievedStrips : lpData->strips).Append(lpStrip);
         return true;
     } catch (AeDynArray<_COMIC_DATA>::exception) {
         delete lpStrip;
@@ -147,7 +173,12 @@ _DOCKLET_STATE* CreateInstance(HWND hwndDocklet, HINSTANCE hInstance, const char
         // Value-initialised: every field zero, the two lists each with their
         // first block of 128 slots.
         auto* lpData = new _DOCKLET_STATE{};
+        LiveInstances().insert(lpData);
         try {
+            // Each instance draws its own jitter, so docklets started
+            // together do not ask a site in the same second.
+            lpData->uJitterState = static_cast<std::uint64_t>(GetCurrentTime64()) ^
+                                   reinterpret_cast<std::uintptr_t>(lpData) ^ GetCurrentThreadId();
             lpData->ptStripPos = POINT{0, 0};
             // No strip and no profile is selected yet (zero would name a
             // slot of an empty list).
@@ -217,6 +248,7 @@ void DestroyInstance(_DOCKLET_STATE* lpData, HWND hwndDocklet) {
 
     lpData->profiles.FreeBlock();
     lpData->strips.FreeBlock();
+    LiveInstances().erase(lpData);
     delete lpData;
 }
 

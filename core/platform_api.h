@@ -16,6 +16,7 @@
 #include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/notifications.h"
 #include "platform/property_sheets.h"
 #include "platform/regex.h"
 #include "platform/shell.h"

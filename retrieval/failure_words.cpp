@@ -140,4 +140,33 @@ std::u16string TransferFailureWords(const TRANSFER_FACTS& facts, TransferFor who
     return words + u": " + std::u16string(address);
 }
 
+std::u16string TransferFailureReason(const TRANSFER_FACTS& facts, TransferFor who) {
+    if (facts.hr < 0) {
+        switch (facts.hr) {
+        case INET_E_CANNOT_CONNECT: return u"connection refused";
+        case INET_E_RESOURCE_NOT_FOUND: return u"server not found";
+        case INET_E_CONNECTION_TIMEOUT: return u"no answer in time";
+        case INET_E_SECURITY_PROBLEM: return u"secure connection failed";
+        case INET_E_REDIRECT_FAILED: return u"redirect not followed";
+        case INET_E_INVALID_URL: return u"not an http or https address";
+        case E_ABORT: return u"stopped";
+        default: break;
+        }
+        switch (facts.failedAt) {
+        case HttpStage::Address: return u"not an http or https address";
+        case HttpStage::Connect: return u"no connection";
+        case HttpStage::Body: return facts.bTooLarge ? u"answer too large" : u"answer broke off";
+        default: return u"request failed";
+        }
+    }
+    if (facts.status != 200) {
+        const std::u16string reason = ReasonPhrase(facts.status);
+        return Wide(std::to_string(facts.status)) + (reason.empty() ? u"" : u" " + reason);
+    }
+    if (facts.bEmpty) return u"empty answer";
+    if (who == TransferFor::Feed && !MediaType(facts.contentType).empty() && !IsXmlContentType(facts.contentType))
+        return u"not XML";
+    return who == TransferFor::Feed ? u"not well-formed XML" : u"picture not readable";
+}
+
 }  // namespace zandelle

@@ -43,6 +43,10 @@ TRANSFER_FACTS FactsOf(const Response& response) {
 // words are for an answer the caller could not use.
 std::u16string TransferFailureWords(const TRANSFER_FACTS& facts, TransferFor who, std::u16string_view address);
 
+// The same failure in a few words, for the dock icon's tooltip:
+// "connection refused", "404 Not Found", "not XML", ...
+std::u16string TransferFailureReason(const TRANSFER_FACTS& facts, TransferFor who);
+
 // The standard reason phrase of an HTTP status ("Not Found"); empty for a
 // code without one.
 const char16_t* ReasonPhrase(long status);

@@ -25,6 +25,12 @@ constexpr int MESSAGE_CAPACITY = 4608;
 
 // The instance whose update worker the calling thread is, if any.
 thread_local const _DOCKLET_STATE* tlsUpdateWorkerOf = nullptr;
+thread_local FEED_EXCHANGE* tlsExchange = nullptr;
+
+// The exchange of lpData's update worker, when the calling thread is it.
+FEED_EXCHANGE* ExchangeOf(const _DOCKLET_STATE* lpData) {
+    return tlsUpdateWorkerOf == lpData ? tlsExchange : nullptr;
+}
 
 bool IsWhiteSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v' || c == 0x2028 ||
@@ -98,7 +104,7 @@ struct DocumentDeleter {
 // its plain words, an empty list, failure.
 BOOL AbortRetrieval(_DOCKLET_STATE* lpData, HRESULT hr, const std::u16string& words) {
     ShowRetrievalMessage(lpData, u"Invalid Exception (%d)\n%s", static_cast<int>(hr), words.c_str());
-    FreeStrips(lpData);
+    FreeRetrievedStrips(lpData);
     return TRUE;
 }
 
@@ -120,6 +126,11 @@ void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
     // the UI thread, so asking there, when the box would be shown, leaves
     // no gap between the question and the box.
     const bool bUpdateWorker = tlsUpdateWorkerOf == lpData;
+    if (FEED_EXCHANGE* lpExchange = ExchangeOf(lpData)) {
+        const std::u16string_view message = WideView(szMessage);
+        const std::size_t cut = message.find(u'\n');
+        lpExchange->szMessage = cut == std::u16string_view::npos ? message : message.substr(cut + 1);
+    }
     bool bNote = false;
     RunOnUiThread([&] {
         if (lpData->bStopRequested) return;
@@ -135,11 +146,16 @@ void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...) {
     }
 }
 
-UPDATE_WORKER_SCOPE::UPDATE_WORKER_SCOPE(const _DOCKLET_STATE* lpData) : lpPrevious_(tlsUpdateWorkerOf) {
+UPDATE_WORKER_SCOPE::UPDATE_WORKER_SCOPE(const _DOCKLET_STATE* lpData, FEED_EXCHANGE* lpExchange)
+    : lpPrevious_(tlsUpdateWorkerOf), lpPreviousExchange_(tlsExchange) {
     tlsUpdateWorkerOf = lpData;
+    tlsExchange = lpExchange;
 }
 
-UPDATE_WORKER_SCOPE::~UPDATE_WORKER_SCOPE() { tlsUpdateWorkerOf = lpPrevious_; }
+UPDATE_WORKER_SCOPE::~UPDATE_WORKER_SCOPE() {
+    tlsUpdateWorkerOf = lpPrevious_;
+    tlsExchange = lpPreviousExchange_;
+}
 
 const std::atomic<bool>* RetrievalStopFlag(const _DOCKLET_STATE* lpData) {
     if (lpData->lpFeedReport != nullptr && lpData->lpFeedReport->pbStop != nullptr) return lpData->lpFeedReport->pbStop;
@@ -180,8 +196,28 @@ BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) 
 BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
                    std::u16string* address, std::string* contentType) {
     const std::u16string requested(WideView(lpRss->szRssFeed));
-    FeedResponse response = HttpGetFeed(requested, RetrievalStopFlag(lpData));
+    FEED_EXCHANGE* lpExchange = ExchangeOf(lpData);
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (lpExchange != nullptr && !lpExchange->szIfNoneMatch.empty())
+        headers.emplace_back("If-None-Match", lpExchange->szIfNoneMatch);
+    if (lpExchange != nullptr && !lpExchange->szIfModifiedSince.empty())
+        headers.emplace_back("If-Modified-Since", lpExchange->szIfModifiedSince);
+    FeedResponse response = HttpGetFeed(requested, RetrievalStopFlag(lpData), FEED_TIMEOUT_MS, headers);
     const TRANSFER_FACTS facts = FactsOf(response);
+    if (lpExchange != nullptr) {
+        lpExchange->iStatus = response.status;
+        lpExchange->szETag = response.etag;
+        lpExchange->szLastModified = response.lastModified;
+        if (response.status == 429 || response.status == 503)
+            lpExchange->iRetryAfter = RetryAfterSeconds(response.retryAfter, GetCurrentTime64());
+        if (response.hr < 0 || (response.status != 200 && response.status != 304))
+            lpExchange->szReason = TransferFailureReason(facts, TransferFor::Feed);
+        // Only an answer to the validators sent means the kept list stands.
+        if (response.hr >= 0 && response.status == 304 && !headers.empty()) {
+            lpExchange->bNotModified = true;
+            return FALSE;
+        }
+    }
     // Where it went wrong: the address a redirect led to, else the profile's.
     const std::u16string& where = response.address.empty() ? requested : response.address;
     if (response.hr < 0) return AbortRetrieval(lpData, response.hr, TransferFailureWords(facts, TransferFor::Feed, where));
@@ -220,6 +256,8 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
         facts.contentType = contentType;
         facts.bEmpty = bEmpty;
         const std::u16string words = TransferFailureWords(facts, TransferFor::Feed, feedAddress);
+        if (FEED_EXCHANGE* lpExchange = ExchangeOf(lpData))
+            lpExchange->szReason = TransferFailureReason(facts, TransferFor::Feed);
         ShowRetrievalMessage(lpData, u"pXMLDocPtr->loadXML failed (%d)\n%s", 0, words.c_str());
         return AbortRetrieval(lpData, 0, words);
     }
@@ -239,6 +277,8 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
             lpReport->szKind = FeedKindName(recognised, doc.get());
         }
     }
+    if (FEED_EXCHANGE* lpExchange = ExchangeOf(lpData))
+        lpExchange->iItems = static_cast<int>(std::min<std::size_t>(items.size(), INT_MAX));
     if (lpReport != nullptr) {
         lpReport->iItems = static_cast<int>(std::min<std::size_t>(items.size(), INT_MAX));
         lpReport->szItemsFoundBy = kind == FEED_KIND::Unknown

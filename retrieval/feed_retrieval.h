@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,17 +94,43 @@ constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 // window's download, a retrieval run on the UI thread) it shows its box.
 void ShowRetrievalMessage(_DOCKLET_STATE* lpData, LPCWSTR szFormat, ...);
 
+// What the update worker's feed request sends beyond the feed's own
+// headers, and what the update learns besides the strips.
+struct FEED_EXCHANGE {
+    // The kept list's validators, sent as If-None-Match and
+    // If-Modified-Since; empty: not sent.
+    std::string szIfNoneMatch;
+    std::string szIfModifiedSince;
+    // The answer: its status (0 when none came), and a 304 to a
+    // conditional request, which leaves the kept list as it is.
+    long iStatus = 0;
+    bool bNotModified = false;
+    // The new answer's validators.
+    std::string szETag;
+    std::string szLastModified;
+    // A 429 or 503's Retry-After, in seconds from the answer.
+    std::optional<std::int64_t> iRetryAfter;
+    // The items the feed held; -1 until it was read.
+    int iItems = -1;
+    // The last message's plain words (its second line), and the failure in
+    // a few words ("connection refused"); empty when there was none.
+    std::u16string szMessage;
+    std::u16string szReason;
+};
+
 // For its life, marks the calling thread as lpData's update worker, for
-// ShowRetrievalMessage. UpdateWorkerProc makes one.
+// ShowRetrievalMessage, with the exchange its feed request is to use
+// (FetchFeedText, ParseFeedStrips). UpdateWorkerProc makes one.
 class UPDATE_WORKER_SCOPE {
 public:
-    explicit UPDATE_WORKER_SCOPE(const _DOCKLET_STATE* lpData);
+    explicit UPDATE_WORKER_SCOPE(const _DOCKLET_STATE* lpData, FEED_EXCHANGE* lpExchange = nullptr);
     ~UPDATE_WORKER_SCOPE();
     UPDATE_WORKER_SCOPE(const UPDATE_WORKER_SCOPE&) = delete;
     UPDATE_WORKER_SCOPE& operator=(const UPDATE_WORKER_SCOPE&) = delete;
 
 private:
     const _DOCKLET_STATE* lpPrevious_;
+    FEED_EXCHANGE* lpPreviousExchange_;
 };
 
 }  // namespace zandelle
