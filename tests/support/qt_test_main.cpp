@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/ui_thread.h"
 #include "tests/support/loopback_only.h"
@@ -17,11 +19,20 @@ int main(int argc, char** argv) {
     // a proxy port on the loopback that nobody answers, so no name is ever
     // looked up off the machine.
     ConfineToLoopback();
+    // Downloads and kept strips go to a cache of this run's own, so no test
+    // sees what another (or the user's own docklet) kept.
+    std::string cache = (std::filesystem::temp_directory_path() / "zandelle-test-cache-XXXXXX").string();
+    const bool bOwnCache = mkdtemp(cache.data()) != nullptr;
+    if (bOwnCache) setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     platform::InitializeUiThread();
     ResetModalResponders();
     int result = RUN_ALL_TESTS();
     platform::ShutdownUiThread();
+    if (bOwnCache) {
+        std::error_code ignored;
+        std::filesystem::remove_all(cache, ignored);
+    }
     return result;
 }
