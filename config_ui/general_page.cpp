@@ -1,5 +1,5 @@
-// The "General" page: the docklet label, the three display masks and the
-// strip window's position flag.
+// The "General" page: the docklet label, the three display masks, the
+// strip window's position flag and the new-strip notification.
 #include "config_ui/settings_sheet.h"
 
 namespace zandelle {
@@ -16,7 +16,7 @@ struct MASK_GROUP {
 constexpr MASK_GROUP kDockletInfo{{1075, 1093, 1076, 1077}, {2, 16, 4, 8}, 1087};
 constexpr MASK_GROUP kDockletLabel{{1081, 1091, 1083, 1085}, {2, 16, 4, 8}, 1088};
 constexpr int kStripTitle = 1078, kStripLink = 1086, kStripNothing = 1089;
-constexpr int kLabelEdit = 1003, kSavePos = 1090;
+constexpr int kLabelEdit = 1003, kSavePos = 1090, kNotifyNewStrips = 1201;
 
 bool IsChecked(HWND hwnd, int id) { return SendDlgItemMessageW(hwnd, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void Check(HWND hwnd, int id, bool on) { SendDlgItemMessageW(hwnd, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
@@ -54,6 +54,7 @@ void LoadGeneral(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
         EnableAll(hwnd, ids, 2, false);
     }
     Check(hwnd, kSavePos, lpDocklet->bSavePos != 0);
+    Check(hwnd, kNotifyNewStrips, lpDocklet->bNotifyNewStrips != 0);
 }
 
 void StoreGeneral(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
@@ -66,6 +67,7 @@ void StoreGeneral(HWND hwnd, _DOCKLET_STATE* lpDocklet) {
     if (IsChecked(hwnd, kStripNothing)) iStrip ^= DISPLAY_NOTHING;
     lpDocklet->iStripData = iStrip;
     lpDocklet->bSavePos = IsChecked(hwnd, kSavePos) ? 1 : 0;
+    lpDocklet->bNotifyNewStrips = IsChecked(hwnd, kNotifyNewStrips) ? 1 : 0;
 }
 
 void GeneralCommand(HWND hwnd, _DOCKLET_STATE*, WORD wId, WORD wCode) {

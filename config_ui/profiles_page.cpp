@@ -1,8 +1,10 @@
 // The "RSS Feed Profiles" page: the working copy's profile list, its
-// editors, Delete, Back Up and Restore. Every change is made on the working
-// copy at once; leaving the page stores nothing.
+// editors, Delete, Back Up and Restore, and under the list how the selected
+// profile's updates went. Every change is made on the working copy at once;
+// leaving the page stores nothing.
 #include "config_ui/profile_editors.h"
 #include "config_ui/settings_sheet.h"
+#include "core/profile_health.h"
 #include "core/profiles.h"
 #include "core/settings_store.h"
 
@@ -10,7 +12,7 @@ namespace zandelle {
 
 namespace {
 
-constexpr int kList = 1010;
+constexpr int kList = 1010, kHealth = 1202;
 constexpr int kAddRss = 1015, kAddGoComics = 1021, kEdit = 1017, kDelete = 1019, kBackUp = 1023, kRestore = 1026;
 
 // The instance whose lock guards the profile records: a working copy's
@@ -32,6 +34,23 @@ void FillProfileList(_DOCKLET_STATE* lpDocklet, HWND hwndList, int iSelect) {
 int Selection(HWND hwndPage) {
     const LRESULT iSel = SendDlgItemMessageW(hwndPage, kList, LB_GETCURSEL, 0, 0);
     return iSel == LB_ERR ? -1 : static_cast<int>(iSel);
+}
+
+// The selected profile's health, or nothing without a selection. The
+// working copy shares its records with the live instance, which keeps the
+// health.
+void ShowSelectedHealth(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
+    const int iSel = Selection(hwndPage);
+    std::u16string szText;
+    if (iSel >= 0 && iSel < static_cast<int>(lpDocklet->profiles.Count()))
+        szText = ProfileHealthText(lpDocklet, *lpDocklet->profiles.Item(static_cast<unsigned>(iSel)));
+    SetDlgItemTextW(hwndPage, kHealth, szText.c_str());
+}
+
+// Refills the list and shows the health of what it now selects.
+void ShowProfiles(HWND hwndPage, _DOCKLET_STATE* lpDocklet, int iSelect) {
+    FillProfileList(lpDocklet, GetDlgItem(hwndPage, kList), iSelect);
+    ShowSelectedHealth(hwndPage, lpDocklet);
 }
 
 INT_PTR RunEditor(HWND hwndPage, _DOCKLET_STATE* lpDocklet, _PROFILE_ACTION* lpAction, int iType) {
@@ -127,7 +146,7 @@ void AddProfile(HWND hwndPage, _DOCKLET_STATE* lpDocklet, int iType) {
         throw;
     }
     lpDocklet->iProfiles = static_cast<int>(lpDocklet->profiles.Count());
-    FillProfileList(lpDocklet, GetDlgItem(hwndPage, kList), lpDocklet->iProfiles - 1);
+    ShowProfiles(hwndPage, lpDocklet, lpDocklet->iProfiles - 1);
     if (lpDocklet->iProfiles == 1 && lpDocklet->iCurrentProfile == -1) lpDocklet->iCurrentProfile = 0;
 }
 
@@ -147,7 +166,7 @@ void EditProfile(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
         CopyBack(lpProfile, lpScratch);
     }
     DeleteProfile(lpScratch);
-    FillProfileList(lpDocklet, GetDlgItem(hwndPage, kList), iSel);
+    ShowProfiles(hwndPage, lpDocklet, iSel);
 }
 
 void DeleteSelectedProfile(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
@@ -167,7 +186,7 @@ void DeleteSelectedProfile(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
     // The entries behind the deleted one moved up; the current profile
     // stays the same profile.
     else if (iSel < lpDocklet->iCurrentProfile) --lpDocklet->iCurrentProfile;
-    FillProfileList(lpDocklet, GetDlgItem(hwndPage, kList), -1);
+    ShowProfiles(hwndPage, lpDocklet, -1);
 }
 
 void RestoreFromBackup(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
@@ -177,17 +196,21 @@ void RestoreFromBackup(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
                     u"Restore Profiles", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     RestoreProfiles(lpDocklet, hwndPage, BACKUP_FILE_NAME);
-    FillProfileList(lpDocklet, GetDlgItem(hwndPage, kList), lpDocklet->iCurrentProfile);
+    ShowProfiles(hwndPage, lpDocklet, lpDocklet->iCurrentProfile);
 }
 
 void LoadProfilesPage(HWND hwndPage, _DOCKLET_STATE* lpDocklet) {
-    FillProfileList(lpDocklet, GetDlgItem(hwndPage, kList), -1);
+    ShowProfiles(hwndPage, lpDocklet, -1);
 }
 
 void ProfilesCommand(HWND hwndPage, _DOCKLET_STATE* lpDocklet, WORD wId, WORD wCode) {
     // A double click on a profile is the shortcut for Edit.
     if (wId == kList && wCode == LBN_DBLCLK) {
         EditProfile(hwndPage, lpDocklet);
+        return;
+    }
+    if (wId == kList && wCode == LBN_SELCHANGE) {
+        ShowSelectedHealth(hwndPage, lpDocklet);
         return;
     }
     if (wCode != BN_CLICKED) return;

@@ -66,6 +66,7 @@ void CopyConfigFields(_DOCKLET_STATE* lpTo, const _DOCKLET_STATE* lpFrom) {
     CopyText(lpTo->szNotFound, lpFrom->szNotFound);
     lpTo->bAbsoluteDimensions = lpFrom->bAbsoluteDimensions;
     lpTo->bSavePos = lpFrom->bSavePos;
+    lpTo->bNotifyNewStrips = lpFrom->bNotifyNewStrips;
     lpTo->iProfiles = lpFrom->iProfiles;
     lpTo->iCurrentProfile = lpFrom->iCurrentProfile;
     lpTo->profiles.Assign(lpFrom->profiles);

@@ -15,6 +15,7 @@
 #include "config_ui/profile_editors.h"
 #include "config_ui/settings_sheet.h"
 #include "core/entry_points.h"
+#include "core/profile_health.h"
 #include "core/profiles.h"
 #include "core/settings_store.h"
 #include "platform/dialog_automation.h"
@@ -414,6 +415,53 @@ TEST_F(ProfilesPage, PreviewsScaleTheLongerSideAndResetRestoresTheDefault) {
     ResolveImagePath(expected, 270, u"background.png", lpData_->szImagesFolder, nullptr);
     EXPECT_EQ(resetPath, Utf16ToUtf8(expected));
     EXPECT_EQ(Utf16ToUtf8(lpRecord->szBackgroundImage), Utf16ToUtf8(expected));
+}
+
+// Under the list, the selected profile's health, after a person picks an
+// entry and after every change of the list; nothing while no entry is
+// selected. Compared with what the health says of that profile, asked as
+// the page asks it, of the sheet's working copy.
+TEST_F(ProfilesPage, TheHealthFollowsTheSelection) {
+    AddRecord(u"Feed");
+    AddRecord(u"Dated", PROFILE_TYPE_GOCOMICS);
+    lpData_->iCurrentProfile = 1;
+    const std::string backup = dir_.filePath(QStringLiteral("backup.ini")).toStdString();
+    SaveSettings(lpData_, backup.c_str(), "ZandelleDocklet");
+    testsupport::ScopedFileDialogResponder choose(
+        [&](const FileDialogRequest&) -> std::optional<std::u16string> { return Utf8ToUtf16(backup); });
+    auto shown = [](HWND sheet) { return Utf16ToUtf8(Controls(Page(sheet))[1202].text); };
+    auto healthOf = [](HWND sheet, unsigned index) {
+        _DOCKLET_STATE* lpCopy = PageConfigAction(Page(sheet))->lpDocklet;
+        const std::string text = Utf16ToUtf8(ProfileHealthText(lpCopy, *lpCopy->profiles.Item(index)));
+        EXPECT_FALSE(text.empty()) << "a selected profile always has something to say";
+        return text;
+    };
+    OnProfilesPage(
+        [&](HWND sheet) {
+            EXPECT_EQ(shown(sheet), "") << "the page opens with nothing selected";
+            UserSelect(Item(Page(sheet), kList), 1);
+            EXPECT_EQ(shown(sheet), healthOf(sheet, 1));
+            UserSelect(Item(Page(sheet), kList), 0);
+            EXPECT_EQ(shown(sheet), healthOf(sheet, 0));
+            UserClick(Item(Page(sheet), kEdit));  // the entry stays selected
+            EXPECT_EQ(shown(sheet), healthOf(sheet, 0));
+            UserClick(Item(Page(sheet), kAddGoComics));  // the new entry is selected
+            ASSERT_EQ(ListSelection(sheet), 2);
+            EXPECT_EQ(shown(sheet), healthOf(sheet, 2));
+            UserClick(Item(Page(sheet), kDelete));  // and no entry after it went
+            EXPECT_EQ(shown(sheet), "");
+            UserSelect(Item(Page(sheet), kList), 0);
+            UserClick(Item(Page(sheet), kRestore));  // the restored current profile
+            ASSERT_EQ(ListSelection(sheet), 1);
+            EXPECT_EQ(shown(sheet), healthOf(sheet, 1));
+            // Coming back to the page starts it over, with nothing selected.
+            UserSelectTabText(sheet, u"General");
+            UserSelectTabText(sheet, u"RSS Feed Profiles");
+            EXPECT_EQ(shown(sheet), "");
+            UserPressCancel(sheet);
+        },
+        {[](HWND editor) { UserPressOk(editor); }, [](HWND editor) { UserPressOk(editor); }, [](HWND) {},
+         [](HWND) {}});
 }
 
 TEST_F(ProfilesPage, RestoreReachesTheLiveInstanceOnlyAfterOk) {

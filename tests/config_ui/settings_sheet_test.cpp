@@ -2,6 +2,8 @@
 // person would through the layer's dialog seam.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstring>
 #include <functional>
 #include <map>
@@ -197,11 +199,13 @@ TEST_F(SettingsSheet, CancelEscapeAndTheCloseBoxLeaveTheInstanceUntouched) {
     StringCchCopyW(lpData_->szTitle, 500, u"Before");
     lpData_->iDockletData = 2;
     lpData_->bSavePos = FALSE;
+    lpData_->bNotifyNewStrips = TRUE;
     for (const auto& leave : ways) {
         Configure([&](HWND sheet) {
             UserType(Item(sheet, 1003), u"After");
             UserClick(Item(sheet, 1077));
             UserSetCheck(Item(sheet, 1090), true);
+            UserSetCheck(Item(sheet, 1201), false);
             // Leaving the page stores into the working copy only.
             UserSelectTab(sheet, 1);
             EXPECT_EQ(leave(sheet), UserAction::Done);
@@ -210,6 +214,7 @@ TEST_F(SettingsSheet, CancelEscapeAndTheCloseBoxLeaveTheInstanceUntouched) {
         EXPECT_EQ(Utf16ToUtf8(lpData_->szTitle), "Before");
         EXPECT_EQ(lpData_->iDockletData, 2);
         EXPECT_EQ(lpData_->bSavePos, FALSE);
+        EXPECT_EQ(lpData_->bNotifyNewStrips, TRUE);
         std::lock_guard<std::mutex> lock(gHostMutex);
         EXPECT_TRUE(gImageFiles.empty()) << "nothing is applied";
     }
@@ -233,6 +238,26 @@ TEST_F(SettingsSheet, OkOnGeneralStoresItAndCopiesTheRestBackUnchanged) {
     EXPECT_EQ(std::u16string(lpData_->szRegExImageURL), std::u16string(before.szRegExImageURL));
     EXPECT_EQ(std::memcmp(&lpData_->stripStyle, &before.stripStyle, sizeof(_TEXT_STYLE)), 0);
     EXPECT_EQ(lpData_->iLabelData, before.iLabelData);
+}
+
+// The check box shows the instance's setting; OK carries a change to the
+// live instance, and from there to the saved file, both ways.
+TEST_F(SettingsSheet, NotifyNewStripsGoesFromTheCheckBoxToTheSavedFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string ini = dir.filePath(QStringLiteral("dock.ini")).toStdString();
+    ASSERT_EQ(lpData_->bNotifyNewStrips, TRUE) << "a new docklet tells of new strips";
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "checked again" : "unchecked");
+        Configure([&](HWND sheet) {
+            EXPECT_EQ(Controls(sheet)[1201].checked, !on) << "as the instance has it";
+            EXPECT_EQ(UserSetCheck(Item(sheet, 1201), on), UserAction::Done);
+            UserPressOk(sheet);
+        });
+        EXPECT_EQ(lpData_->bNotifyNewStrips, on ? TRUE : FALSE);
+        SaveSettings(lpData_, ini.c_str(), "Docklet1");
+        EXPECT_EQ(ReadIntSetting(u"Docklet1", u"NotifyNewStrips", u"-1", Utf8ToUtf16(ini).c_str()), on ? 1 : 0);
+    }
 }
 
 TEST_F(SettingsSheet, OkAppliesIconMenuBitmapSkinAndLabelButStartsNoUpdate) {

@@ -145,6 +145,8 @@ TEST_F(DockletDialogTemplates, GeneralPageHasEveryControl) {
         {1089, u"Button", BS_AUTOCHECKBOX, "Do not show any strip info"},
         {-1, u"Button", BS_GROUPBOX, "Comic Strip Window:"},
         {1090, u"Button", BS_AUTOCHECKBOX, "Save strip window position"},
+        {-1, u"Button", BS_GROUPBOX, "Notifications:"},
+        {1201, u"Button", BS_AUTOCHECKBOX, "Notify me of new strips"},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(testing::Message() << e.id << " " << e.text);
@@ -179,6 +181,27 @@ TEST_F(DockletDialogTemplates, GeneralPageRadioButtonsFormTwoGroups) {
     const std::set<std::set<int>> expected = {{1075, 1093, 1076, 1077}, {1081, 1091, 1083, 1085}};
     EXPECT_EQ(radiosByGroup.size(), 2u);
     EXPECT_EQ(groups, expected);
+}
+
+// Under the profile list, the selected profile's health: left-aligned text
+// of three lines in the page's font, as wide as the list, a title's "&"
+// shown as typed.
+TEST_F(DockletDialogTemplates, ProfilesPageShowsTheHealthUnderTheList) {
+    const DialogTemplate* page = DialogOf(script_, 109);
+    ASSERT_TRUE(page);
+    const ControlTemplate* list = ControlOf(*page, 1010);
+    const ControlTemplate* health = ControlOf(*page, 1202);
+    ASSERT_TRUE(list && health);
+    EXPECT_EQ(Narrow(health->className), "Static");
+    EXPECT_EQ(TypeBits(*health), static_cast<DWORD>(SS_LEFT));
+    EXPECT_NE(health->style & SS_NOPREFIX, 0u);
+    EXPECT_NE(health->style & WS_VISIBLE, 0u);
+    EXPECT_EQ(Narrow(health->text), "");
+    EXPECT_GE(health->y, list->y + list->cy) << "below the list";
+    EXPECT_EQ(std::make_pair(health->x, health->cx), std::make_pair(list->x, list->cx));
+    const QFont font = DialogFont(*page);
+    const int height = DialogUnitsToPixels(health->x, health->y, health->cx, health->cy, DialogBaseUnits(font)).height();
+    EXPECT_GE(height, 3 * QFontMetrics(font).lineSpacing()) << "three lines";
 }
 
 // ---- the settings pages and profile editors ----
