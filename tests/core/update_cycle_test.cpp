@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profile_health.h"
 #include "core/profiles.h"
 #include "core/update_cycle.h"
 #include "tests/support/http_server.h"
@@ -177,4 +178,161 @@ TEST_F(UpdateReasons, AskingDuringAnUnattendedUpdateShowsItsFailure) {
     EXPECT_EQ(shown_, std::vector<std::string>{"Invalid Exception (-2146697205)\nThe feed's server did not answer in "
                                                "time: " + server_.Url("/feed")});
     EXPECT_EQ(Noted(), "");
+}
+
+namespace {
+
+// The profile's feed on the test server, "now" fixed and local time UTC;
+// a box would fail the test.
+class UpdateHealth : public UpdateCycle {
+protected:
+    void SetUp() override {
+        UpdateCycle::SetUp();
+        lstrcpynW(Profile()->szProfileTitle, u"Cat and Bird", 500);
+    }
+    static constexpr std::int64_t kNow = 1797935000;  // 2026-12-22T10:23:20Z
+    PROFILE_HEALTH Health() { return HealthOfProfile(lpData_, *Profile()); }
+    void Update() { UpdateWorkerProc(lpData_); }
+    std::vector<std::string> Titles() {
+        std::lock_guard<std::mutex> lock(lpData_->stripsLock);
+        std::vector<std::string> titles;
+        for (unsigned i = 0; i < lpData_->strips.Count(); ++i)
+            titles.push_back(Utf16ToUtf8(lpData_->strips.Item(i)->szComicTitle));
+        return titles;
+    }
+    void SetFeed(const std::string& address) {
+        lstrcpynW(static_cast<_RSS_PROFILE_DATA*>(Profile()->lpProfileData)->szRssFeed, Utf8ToUtf16(address).c_str(),
+                  2049);
+    }
+    testsupport::ScopedCurrentTime clock_{kNow};
+    testsupport::ScopedLocalTimeZone zone_{"UTC"};
+};
+
+}  // namespace
+
+// Failures in a row wait 5, 10, 20 and 40 minutes, then an hour (give or
+// take the jitter); a success waits an hour and starts the count again.
+TEST_F(UpdateHealth, FailuresBackOffAndASuccessReturnsToTheHour) {
+    testsupport::RefusingPort refusing;
+    const std::string dead = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/feed";
+    SetFeed(dead);
+    const std::int64_t waits[] = {300, 600, 1200, 2400, 3600, 3600};
+    for (std::size_t i = 0; i < std::size(waits); ++i) {
+        SCOPED_TRACE("failure " + std::to_string(i + 1));
+        clock_.Set(kNow + static_cast<std::int64_t>(i) * 10000);
+        Update();
+        const PROFILE_HEALTH h = Health();
+        EXPECT_EQ(h.result, UpdateResult::Failed);
+        EXPECT_EQ(h.iLastTry, kNow + static_cast<std::int64_t>(i) * 10000);
+        EXPECT_EQ(h.iLastSuccess, 0);
+        EXPECT_EQ(h.iFailures, static_cast<int>(i) + 1);
+        EXPECT_EQ(h.szReason, u"connection refused");
+        EXPECT_EQ(Utf16ToUtf8(h.szMessage), "The feed's server refused the connection: " + dead);
+        if (waits[i] == 3600) {
+            EXPECT_GE(h.iNextTry - h.iLastTry, 3600 - UPDATE_JITTER);
+            EXPECT_LE(h.iNextTry - h.iLastTry, 3600 + UPDATE_JITTER);
+        } else {
+            EXPECT_EQ(h.iNextTry - h.iLastTry, waits[i]);
+        }
+    }
+    EXPECT_EQ(Utf16ToUtf8(HealthToolTip(*Profile(), Health(), kNow + 50000)),
+              "Cat and Bird: update failed at 00:16 (connection refused)")
+        << "nothing to show yet, and the day left out for today";
+
+    SetFeed(server_.Url("/feed"));
+    Serve({"mon", "sun"});
+    clock_.Set(kNow + 60000);
+    Update();
+    const PROFILE_HEALTH h = Health();
+    EXPECT_EQ(h.result, UpdateResult::Ok);
+    EXPECT_EQ(h.iFailures, 0);
+    EXPECT_EQ(h.iLastSuccess, kNow + 60000);
+    EXPECT_EQ(h.iStatus, 200);
+    EXPECT_EQ(h.iItems, 2);
+    EXPECT_EQ(h.iStrips, 2);
+    EXPECT_TRUE(h.szMessage.empty());
+    EXPECT_GE(h.iNextTry - h.iLastTry, 3600 - UPDATE_JITTER);
+    EXPECT_LE(h.iNextTry - h.iLastTry, 3600 + UPDATE_JITTER);
+}
+
+// A server that asks for a pause gets it, in seconds or until a date, but
+// never longer than a day; without Retry-After the back-off holds.
+TEST_F(UpdateHealth, RetryAfterPutsTheNextTryWhereTheServerAsks) {
+    struct Row {
+        const char* what;
+        int status;
+        std::string retryAfter;  // empty: none sent
+        std::int64_t wait;
+    } rows[] = {
+        {"503, seconds", 503, "7200", 7200},
+        {"429, an HTTP date half an hour on", 429, "Tue, 22 Dec 2026 10:53:20 GMT", 1800},
+        {"more than a day: a day", 503, "1000000", 86400},
+        {"503 without it: the back-off", 503, "", 300},
+        {"404 with it: the back-off", 404, "7200", 300},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::Reply reply;
+        reply.Status(row.status).Body("busy");
+        if (!row.retryAfter.empty()) reply.Header("Retry-After", row.retryAfter);
+        server_.On("/feed", reply);
+        // Each row starts from a clean slate: one failure so far.
+        lpData_->health.clear();
+        Update();
+        const PROFILE_HEALTH h = Health();
+        EXPECT_EQ(h.result, UpdateResult::Failed);
+        EXPECT_EQ(h.iStatus, row.status);
+        EXPECT_EQ(h.iNextTry - kNow, row.wait);
+    }
+}
+
+// A feed that has not changed answers 304 to the validators of the list
+// shown; the list stays and the update counts as a success. A failure
+// leaves the list shown too.
+TEST_F(UpdateHealth, NotModifiedAndFailuresKeepTheListShown) {
+    // The first answer carries validators.
+    std::string feed = "<rss><channel>";
+    for (const char* day : {"mon", "sun"})
+        feed += std::string("<item><title>") + day + "</title><link>http://w.example/" + day +
+                "</link><description>&lt;img src=\"" + server_.Url(std::string("/") + day + ".png") +
+                "\"&gt;</description></item>";
+    feed += "</channel></rss>";
+    server_.On("/feed", testsupport::Reply()
+                            .Header("ETag", "\"v1\"")
+                            .Header("Last-Modified", "Mon, 21 Dec 2026 06:00:00 GMT")
+                            .Body(feed));
+    Update();
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"mon", "sun"}));
+
+    server_.On("/feed", testsupport::Reply().Status(304));
+    clock_.Set(kNow + 3600);
+    Update();
+    const std::vector<testsupport::RecordedRequest> requests = server_.Requests("/feed");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("If-None-Match"), std::nullopt) << "nothing to revalidate at first";
+    EXPECT_EQ(requests[1].Header("If-None-Match"), "\"v1\"");
+    EXPECT_EQ(requests[1].Header("If-Modified-Since"), "Mon, 21 Dec 2026 06:00:00 GMT");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"mon", "sun"}));
+    EXPECT_EQ(Current(), "mon");
+    PROFILE_HEALTH h = Health();
+    EXPECT_EQ(h.result, UpdateResult::NotModified);
+    EXPECT_EQ(h.iStatus, 304);
+    EXPECT_EQ(h.iStrips, 2);
+    EXPECT_EQ(h.iItems, 2) << "the items of the answer the list was made from";
+    EXPECT_EQ(h.iLastSuccess, kNow + 3600);
+
+    server_.On("/feed", testsupport::Reply().Status(500).Body("oops"));
+    clock_.Set(kNow + 7200);
+    Update();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"mon", "sun"}));
+    EXPECT_EQ(Current(), "mon");
+    h = Health();
+    EXPECT_EQ(h.result, UpdateResult::Failed);
+    EXPECT_EQ(h.iLastSuccess, kNow + 3600);
+    EXPECT_EQ(Utf16ToUtf8(HealthToolTip(*Profile(), h, kNow + 7200)),
+              "Cat and Bird: update failed at 12:23 (500 Internal Server Error); showing the strips of 11:23");
+    EXPECT_EQ(Utf16ToUtf8(HealthLine(0, *Profile(), h)),
+              "0 title=Cat and Bird last-try=2026-12-22T12:23:20Z last-success=2026-12-22T11:23:20Z result=failed "
+              "status=500 items=2 strips=2 next-try=2026-12-22T12:28:20Z message=The feed's server answered 500 "
+              "Internal Server Error: " + server_.Url("/feed"));
 }
