@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -65,10 +66,10 @@ protected:
         DockProgramTest::SetUp();
         std::string items;
         for (const Strip& s : kStrips) {
-            items += Item(s, server_);
+            items += Item(s, *server_);
             if (s.format == nullptr) continue;
             bytes_.push_back(Encoded(s.w, s.h, s.colour, s.format));
-            server_.On(std::string("/strips/") + s.file,
+            server_->On(std::string("/strips/") + s.file,
                        testsupport::Reply()
                            .Header("Content-Type", std::string("image/") + (s.format[0] == 'P' ? "png" : "jpeg"))
                            .Body(bytes_.back()));
@@ -83,7 +84,7 @@ protected:
         fs::permissions(dir_ / "bin" / "xdg-user-dir", fs::perms::owner_all);
     }
     void ServeFeed(const std::string& items) {
-        server_.On("/feed", testsupport::Reply()
+        server_->On("/feed", testsupport::Reply()
                                 .Header("Content-Type", "application/rss+xml")
                                 .Body("<rss version=\"2.0\"><channel><title>Test</title>" + items + "</channel></rss>"));
     }
@@ -91,7 +92,7 @@ protected:
     void WriteIni(const std::string& more) {
         std::ofstream(dir_ / "dock.ini") << "[Docklet1]\nLabelData=4\nProfiles=1\nCurrentProfile=0\n"
                                             "A0-ProfileTitle=Cat/Bird\nA0-RssFeed="
-                                         << server_.Url("/feed") << "\nA0-RegExImageURL=http://[^\"]*\\.(png|jpg)\n"
+                                         << server_->Url("/feed") << "\nA0-RegExImageURL=http://[^\"]*\\.(png|jpg)\n"
                                          << more;
     }
     DockRun Run(const std::string& script) {
@@ -114,7 +115,8 @@ protected:
                std::abs(a.blue() - b.blue()) <= 12 && a.alpha() == 255;
     }
 
-    testsupport::HttpTestServer server_;
+    // Reset: the site is gone (the machine offline).
+    std::unique_ptr<testsupport::HttpTestServer> server_ = std::make_unique<testsupport::HttpTestServer>();
     std::vector<std::string> bytes_;
 };
 
@@ -165,7 +167,7 @@ TEST_F(StripWindowUse, KeysTheWheelAndTheMenuStepThroughTheStrips) {
 // The menu greys what cannot be done; its commands and the keys copy the
 // picture as downloaded or the link, open the page and close the window.
 TEST_F(StripWindowUse, TheMenuAndTheKeysCopyOpenAndClose) {
-    const std::string sat = server_.Url("/strips/sat.png");
+    const std::string sat = server_->Url("/strips/sat.png");
     const DockRun run = Run(std::string(kOpen) +
                             "strip-key Ctrl+C\nprint clipboard\n"
                             "strip-key Ctrl+Shift+C\nprint clipboard\n"
@@ -251,8 +253,8 @@ TEST_F(StripWindowUse, TheLastStripIsKeptAcrossARestartUntilANewerOneComes) {
 
     // A newer strip came while the dock was not running.
     std::string items = "<item><title>Tuesday</title><link>http://w.example/tue</link><description><![CDATA[<img src=\"" +
-                        server_.Url("/strips/mon.png") + "\">]]></description></item>";
-    for (const Strip& s : kStrips) items += Item(s, server_);
+                        server_->Url("/strips/mon.png") + "\">]]></description></item>";
+    for (const Strip& s : kStrips) items += Item(s, *server_);
     ServeFeed(items);
     run = Run("wait-idle 60\nprint label\nquit\n");
     EXPECT_EQ(run.exitCode, 0) << run.Text();
@@ -278,9 +280,69 @@ TEST_F(StripWindowUse, TheNewStripBadgeShowsUntilTheNewestStripIsSeen) {
     EXPECT_TRUE(run.Has("badge: 0")) << "after a restart\n" << run.Text();
 
     std::string items = "<item><title>Tuesday</title><link>http://w.example/tue</link><description><![CDATA[<img src=\"" +
-                        server_.Url("/strips/mon.png") + "\">]]></description></item>";
-    for (const Strip& s : kStrips) items += Item(s, server_);
+                        server_->Url("/strips/mon.png") + "\">]]></description></item>";
+    for (const Strip& s : kStrips) items += Item(s, *server_);
     ServeFeed(items);
     run = Run("wait-idle 60\nprint badge\nquit\n");
     EXPECT_TRUE(run.Has("badge: 1")) << "a newer strip came\n" << run.Text();
+}
+
+// Offline after a restart: the kept list is shown at once and stays, the
+// strip viewed before opens with its kept picture, and the tooltip and the
+// health tell of the failure; no box is shown for an update nobody asked
+// for.
+TEST_F(StripWindowUse, OfflineTheKeptListAndPictureAreShown) {
+    DockRun run = Run(std::string(kOpen) + "print tooltip\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(std::regex_match(run.Starting("tooltip: "), std::regex("tooltip: Cat/Bird: 3 strips, updated \\d\\d:\\d\\d")))
+        << run.Text();
+
+    const std::string feed = server_->Url("/feed");
+    server_.reset();
+    const fs::path shot = dir_ / "offline.png";
+    run = Run("wait-idle 60\nprint label\nprint tooltip\nprint health\nclick\nwait-idle 60\nsnapshot strip " +
+              shot.string() + "\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.Has("label: Monday")) << run.Text();
+    EXPECT_TRUE(std::regex_match(run.Starting("tooltip: "),
+                                 std::regex("tooltip: Cat/Bird: update failed at \\d\\d:\\d\\d \\(connection refused\\); "
+                                            "showing the strips of \\d\\d:\\d\\d")))
+        << run.Text();
+    const std::string health = run.Starting("health: ");
+    EXPECT_TRUE(std::regex_match(health, std::regex("health: 0 title=Cat/Bird last-try=\\S+Z last-success=\\S+Z "
+                                                    "result=failed status=0 items=4 strips=3 next-try=\\S+Z "
+                                                    "message=The feed's server refused the connection: " +
+                                                    std::regex_replace(feed, std::regex("[.]"), "[.]"))))
+        << run.Text();
+    EXPECT_TRUE(Near(Middle(shot), kStrips[0].colour)) << "the kept picture, not the not-found one";
+    EXPECT_TRUE(run.StartingWith("messagebox: ").empty()) << run.Text();
+}
+
+// An update that brings a strip newer than the newest known tells of it,
+// once; a list seen for the first time and an update with nothing new do
+// not, and neither does a docklet whose notifications are off.
+TEST_F(StripWindowUse, ANewerStripIsNotifiedOnce) {
+    DockRun run = Run("wait-idle 60\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.StartingWith("notify: ").empty()) << "nothing was known before\n" << run.Text();
+
+    std::string items = "<item><title>Tuesday</title><link>http://w.example/tue</link><description><![CDATA[<img src=\"" +
+                        server_->Url("/strips/mon.png") + "\">]]></description></item>";
+    for (const Strip& s : kStrips) items += Item(s, *server_);
+    ServeFeed(items);
+    run = Run("wait-idle 60\ntimer 123239\nwait-idle 60\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(run.StartingWith("notify: "), std::vector<std::string>{"notify: Zandelle Docklet | Cat/Bird: Tuesday"})
+        << run.Text();
+
+    items = "<item><title>Wednesday</title><link>http://w.example/wed</link><description><![CDATA[<img src=\"" +
+            server_->Url("/strips/mon.png") + "\">]]></description></item>" + items;
+    ServeFeed(items);
+    std::string ini = Ini();
+    ini = std::regex_replace(ini, std::regex("NotifyNewStrips=1"), "NotifyNewStrips=0");
+    std::ofstream(dir_ / "dock.ini") << ini;
+    run = Run("wait-idle 60\nprint label\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.Has("label: Wednesday")) << run.Text();
+    EXPECT_TRUE(run.StartingWith("notify: ").empty()) << "notifications off\n" << run.Text();
 }
