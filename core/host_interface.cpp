@@ -51,4 +51,8 @@ void DockletGetRelativeFolder(HWND hwndDocklet, char* szFolder) {
     if (auto fn = HostFunction<PFN_DockletGetRelativeFolder>("DockletGetRelativeFolder")) fn(hwndDocklet, szFolder);
 }
 
+void DockletSetToolTip(HWND hwndDocklet, const char* szText) {
+    if (auto fn = HostFunction<PFN_DockletSetToolTip>("DockletSetToolTip")) fn(hwndDocklet, szText);
+}
+
 }  // namespace zandelle
