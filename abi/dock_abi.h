@@ -45,6 +45,9 @@ using PFN_DockletLoadGDIPlusImage = platform::GpImage* (*)(const char* szImage);
 using PFN_DockletLockMouseEffect = void (*)(platform::HWND hwndDocklet, platform::BOOL bLock);
 using PFN_DockletGetRootFolder = void (*)(platform::HWND hwndDocklet, char* szFolder);
 using PFN_DockletGetRelativeFolder = void (*)(platform::HWND hwndDocklet, char* szFolder);
+// Optional: the icon's hover text, UTF-8 (null or empty: none). A dock
+// without it leaves the docklet working, only without a tooltip.
+using PFN_DockletSetToolTip = void (*)(platform::HWND hwndDocklet, const char* szText);
 
 }  // extern "C"
 

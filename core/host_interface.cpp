@@ -52,8 +52,7 @@ void DockletGetRelativeFolder(HWND hwndDocklet, char* szFolder) {
 }
 
 void DockletSetToolTip(HWND hwndDocklet, const char* szText) {
-    using PFN = void (*)(HWND, const char*);
-    if (auto fn = HostFunction<PFN>("DockletSetToolTip")) fn(hwndDocklet, szText);
+    if (auto fn = HostFunction<PFN_DockletSetToolTip>("DockletSetToolTip")) fn(hwndDocklet, szText);
 }
 
 }  // namespace zandelle

@@ -1,4 +1,4 @@
-// The dock's eight host functions, reached through wrappers that look the
+// The dock's nine host functions, reached through wrappers that look the
 // function up in the running program on every call. A host that lacks one
 // makes the call a no-op (or FALSE, or null), and the docklet carries on.
 #pragma once
@@ -18,7 +18,7 @@ GpImage* DockletLoadGDIPlusImage(const char* szImage);
 void DockletLockMouseEffect(HWND hwndDocklet, BOOL bLock);
 void DockletGetRootFolder(HWND hwndDocklet, char* szFolder);
 void DockletGetRelativeFolder(HWND hwndDocklet, char* szFolder);
-// Optional: a dock without it shows no tooltip.
+// The icon's tooltip (UTF-8; null or empty: none). Optional in a dock.
 void DockletSetToolTip(HWND hwndDocklet, const char* szText);
 
 }  // namespace zandelle

@@ -1,4 +1,4 @@
-// The eight host functions the dock offers its docklets, exported from the
+// The nine host functions the dock offers its docklets, exported from the
 // program by name (see host_exports.list). A docklet may call them from any
 // thread; each is carried to the UI thread, where the dock's state lives.
 #include <QFileInfo>
@@ -9,6 +9,7 @@
 
 #include "abi/dock_abi.h"
 #include "host/dock.h"
+#include "host/icon_widget.h"
 #include "platform/automation.h"
 #include "platform/qt_bridge.h"
 #include "platform/text.h"
@@ -122,6 +123,18 @@ __attribute__((visibility("default"))) void DockletLockMouseEffect(HWND hwndDock
     });
 }
 
+__attribute__((visibility("default"))) void DockletSetToolTip(HWND hwndDocklet, const char* szText) {
+    std::string text = Str(szText);
+    RunOnUiThread([&] {
+        Dock& dock = Dock::Get();
+        dock.Trace("DockletSetToolTip " + Quoted(text));
+        // The widget's own tooltip: what a person resting the pointer on
+        // the icon is shown.
+        if (DockletIcon* icon = dock.Find(hwndDocklet); icon != nullptr && icon->widget != nullptr)
+            icon->widget->setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
+}
+
 __attribute__((visibility("default"))) void DockletGetRootFolder(HWND, char* szFolder) {
     if (szFolder == nullptr) return;
     Dock& dock = Dock::Get();
@@ -146,3 +159,4 @@ static_assert(std::is_same_v<decltype(&DockletLoadGDIPlusImage), PFN_DockletLoad
 static_assert(std::is_same_v<decltype(&DockletLockMouseEffect), PFN_DockletLockMouseEffect>);
 static_assert(std::is_same_v<decltype(&DockletGetRootFolder), PFN_DockletGetRootFolder>);
 static_assert(std::is_same_v<decltype(&DockletGetRelativeFolder), PFN_DockletGetRelativeFolder>);
+static_assert(std::is_same_v<decltype(&DockletSetToolTip), PFN_DockletSetToolTip>);

@@ -1,5 +1,5 @@
 // One docklet on the dock: its icon, the overlay over it and the label under
-// it; mouse input becomes the docklet's entry points, except a press that
+// it (the widget's tooltip is the docklet's, DockletSetToolTip); mouse input becomes the docklet's entry points, except a press that
 // drags the dock and Ctrl + right click, the dock's own menu.
 #pragma once
 

@@ -17,6 +17,7 @@
 
 #include "host/dock.h"
 #include "host/dock_window.h"
+#include "host/icon_widget.h"
 #include "host/script_internal.h"
 #include "platform/automation.h"
 #include "platform/dialog_automation.h"
@@ -320,7 +321,7 @@ bool ParsePrint(CommandCall& c, CommandArgs*) {
     if (!c.NeedArgs(1)) return false;
     const std::string& item = c.words[1];
     if (item == "label" || item == "dock" || item == "strip-window" || item == "strip-tooltip" ||
-        item == "clipboard" || item == "memory" || item == "badge")
+        item == "clipboard" || item == "memory" || item == "badge" || item == "tooltip" || item == "health")
         return true;
     c.Fail("print: unknown item: " + item);
     return false;
@@ -515,6 +516,21 @@ bool RunPrint(CommandCall& c, const CommandArgs&) {
     } else if (item == "badge") {
         // The docklet marks its window while its icon shows the new-strip badge.
         dock.Print(std::string("badge: ") + (GetPropW(c.icon->hwnd, u"ZandelleNewStrip") != nullptr ? "1" : "0"));
+    } else if (item == "tooltip") {
+        // What a person resting the pointer on the icon is shown.
+        const QString tip = c.icon->widget != nullptr ? c.icon->widget->toolTip() : QString();
+        dock.Print("tooltip: " + OneLine(tip.toStdU16String()));
+    } else if (item == "health") {
+        // The docklet publishes one line per profile on its window; a
+        // line break after the last line starts no line of its own.
+        const std::u16string health = GetPropTextW(c.icon->hwnd, u"ZandelleHealth");
+        std::size_t start = 0;
+        while (start < health.size()) {
+            std::size_t end = health.find(u'\n', start);
+            if (end == std::u16string::npos) end = health.size();
+            dock.Print("health: " + OneLine(std::u16string_view(health).substr(start, end - start)));
+            start = end + 1;
+        }
     } else if (item == "dock") {
         const DockWindow* window = dock.Window();
         const QPoint at = window->Place();

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "platform/text.h"
 
@@ -91,8 +92,21 @@ int OnPrerequest(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+// The value of a header line "Name: value" when the line has that name,
+// without the blanks around it and the line's end.
+std::optional<std::string> HeaderValue(std::string_view line, std::string_view nameAndColon) {
+    if (!StartsWithNoCase(line, nameAndColon)) return std::nullopt;
+    std::string_view v = line.substr(nameAndColon.size());
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n'))
+        v.remove_suffix(1);
+    return std::string(v);
+}
+
 // One call per header line, for every response on the way: the status line
-// starts a response, the blank line ends its headers. That blank line means
+// starts a response, the blank line ends its headers. The validators and
+// Retry-After are kept from the response whose headers came last, so a
+// redirect's or an interim response's never outlive it. That blank line means
 // the final response's headers are complete unless the response was interim
 // (1xx) or a redirect libcurl goes on to follow.
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -105,8 +119,17 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
             std::from_chars(line.data() + sp + 1, line.data() + line.size(), t->currentStatus);
         t->currentHasLocation = false;
         t->phase = HttpStage::Headers;
+        t->response.etag.clear();
+        t->response.lastModified.clear();
+        t->response.retryAfter.clear();
     } else if (StartsWithNoCase(line, "Location:")) {
         t->currentHasLocation = true;
+    } else if (auto etag = HeaderValue(line, "ETag:")) {
+        t->response.etag = *std::move(etag);
+    } else if (auto modified = HeaderValue(line, "Last-Modified:")) {
+        t->response.lastModified = *std::move(modified);
+    } else if (auto retry = HeaderValue(line, "Retry-After:")) {
+        t->response.retryAfter = *std::move(retry);
     } else if (line == "\r\n" || line == "\n") {
         bool interim = t->currentStatus / 100 == 1;
         // libcurl follows a 3xx that names a Location, except 304, which is
@@ -643,14 +666,186 @@ FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* can
     feed.etag = std::move(r.etag);
     feed.lastModified = std::move(r.lastModified);
     feed.retryAfter = std::move(r.retryAfter);
-    if (r.hr == S_OK) feed.text = DecodeFeedText(r.body, r.contentType);
+    // A 304 has no body by definition; its headers may still name a type.
+    if (r.hr == S_OK && r.status != 304) feed.text = DecodeFeedText(r.body, r.contentType);
     return feed;
 }
 
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, and
+// back: our own arithmetic, so neither the process's time zone nor its
+// locale enters (H. Hinnant's civil-date algorithms).
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct CivilDate {
+    std::int64_t year;
+    int month, day;
+};
+
+CivilDate CivilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+int DaysInMonth(std::int64_t y, int m) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+// Reads an HTTP date from the front of `s` piece by piece; every reader
+// moves past what it read and says whether it was there.
+class DateReader {
+public:
+    explicit DateReader(std::string_view s) : s_(s) {}
+    bool AtEnd() const { return s_.empty(); }
+    bool Literal(std::string_view text) {
+        if (!s_.starts_with(text)) return false;
+        s_.remove_prefix(text.size());
+        return true;
+    }
+    bool Digits(std::size_t count, int* out) {
+        if (s_.size() < count) return false;
+        int v = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (s_[i] < '0' || s_[i] > '9') return false;
+            v = v * 10 + (s_[i] - '0');
+        }
+        s_.remove_prefix(count);
+        *out = v;
+        return true;
+    }
+    // One of `names`, as a number from 1.
+    template <std::size_t N>
+    bool Name(const std::string_view (&names)[N], int* out) {
+        for (std::size_t i = 0; i < N; ++i)
+            if (s_.size() >= names[i].size() && EqualNoCase(s_.substr(0, names[i].size()), names[i])) {
+                s_.remove_prefix(names[i].size());
+                *out = static_cast<int>(i) + 1;
+                return true;
+            }
+        return false;
+    }
+    // hh:mm:ss
+    bool Time(int* h, int* m, int* sec) {
+        return Digits(2, h) && Literal(":") && Digits(2, m) && Literal(":") && Digits(2, sec);
+    }
+
+private:
+    std::string_view s_;
+};
+
+constexpr std::string_view kShortDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::string_view kLongDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                          "Friday", "Saturday", "Sunday"};
+constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct HttpDate {
+    std::int64_t year = 0;
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool twoDigitYear = false;
+};
+
+std::optional<HttpDate> ReadHttpDate(std::string_view s) {
+    HttpDate d;
+    int year = 0, unused = 0;
+    // IMF-fixdate: Sun, 06 Nov 1994 08:49:37 GMT
+    {
+        DateReader r(s);
+        if (r.Name(kShortDays, &unused) && r.Literal(", ") && r.Digits(2, &d.day) && r.Literal(" ") &&
+            r.Name(kMonths, &d.month) && r.Literal(" ") && r.Digits(4, &year) && r.Literal(" ") &&
+            r.Time(&d.hour, &d.minute, &d.second) && r.Literal(" GMT") && r.AtEnd()) {
+            d.year = year;
+            return d;
+        }
+    }
+    // RFC 850: Sunday, 06-Nov-94 08:49:37 GMT
+    {
+        DateReader r(s);
+        if (r.Name(kLongDays, &unused) && r.Literal(", ") && r.Digits(2, &d.day) && r.Literal("-") &&
+            r.Name(kMonths, &d.month) && r.Literal("-") && r.Digits(2, &year) && r.Literal(" ") &&
+            r.Time(&d.hour, &d.minute, &d.second) && r.Literal(" GMT") && r.AtEnd()) {
+            d.year = year;
+            d.twoDigitYear = true;
+            return d;
+        }
+    }
+    // asctime: Sun Nov  6 08:49:37 1994 (the day two digits, or a blank and one)
+    {
+        DateReader r(s);
+        if (r.Name(kShortDays, &unused) && r.Literal(" ") && r.Name(kMonths, &d.month) && r.Literal(" ") &&
+            (r.Digits(2, &d.day) || (r.Literal(" ") && r.Digits(1, &d.day))) && r.Literal(" ") &&
+            r.Time(&d.hour, &d.minute, &d.second) && r.Literal(" ") && r.Digits(4, &year) && r.AtEnd()) {
+            d.year = year;
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> RetryAfterSeconds(std::string_view value, std::int64_t now) {
-    (void)value;
-    (void)now;
-    return std::nullopt;  // TODO: parse
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (value.empty()) return std::nullopt;
+
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // A delay past what the type holds is, for any client, forever.
+        std::int64_t seconds = 0;
+        for (char c : value) {
+            if (seconds > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10)
+                return std::numeric_limits<std::int64_t>::max();
+            seconds = seconds * 10 + (c - '0');
+        }
+        return seconds;
+    }
+
+    std::optional<HttpDate> d = ReadHttpDate(value);
+    // 60 seconds is a leap second; it counts as the next minute's first.
+    if (!d || d->month < 1 || d->day < 1 || d->hour > 23 || d->minute > 59 || d->second > 60) return std::nullopt;
+    const std::int64_t nowDays = now / 86400 - (now % 86400 < 0 ? 1 : 0);
+    if (d->twoDigitYear) {
+        // A two-digit year is this century's unless that puts the date more
+        // than 50 years after now; then it is the century before's.
+        const CivilDate today = CivilFromDays(nowDays);
+        const std::int64_t secondOfDay = now - nowDays * 86400;
+        const std::int64_t year = today.year - (today.year % 100 + 100) % 100 + d->year;
+        const auto tuple = [](std::int64_t y, int mo, int dd, std::int64_t sec) {
+            return std::tuple(y, mo, dd, sec);
+        };
+        const bool tooFar = tuple(year, d->month, d->day, d->hour * 3600 + d->minute * 60 + d->second) >
+                            tuple(today.year + 50, today.month, today.day, secondOfDay);
+        d->year = tooFar ? year - 100 : year;
+    }
+    if (d->day > DaysInMonth(d->year, d->month)) return std::nullopt;
+    // Wide arithmetic: `now` may be anything a caller passes.
+    const __int128 when = static_cast<__int128>(DaysFromCivil(d->year, d->month, d->day)) * 86400 +
+                          d->hour * 3600 + d->minute * 60 + d->second;
+    const __int128 wait = when - now;
+    if (wait <= 0) return 0;
+    return wait > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
+                                                             : static_cast<std::int64_t>(wait);
 }
 
 }  // namespace platform

@@ -40,6 +40,7 @@ struct Window {
     WNDPROC proc = nullptr;
     bool destroying = false;
     std::map<std::u16string, HANDLE> props;
+    std::map<std::u16string, std::u16string> textProps;  // SetPropTextW's, by folded name
     std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;  // UI thread only
     QWidget* widget = nullptr;
     bool ownsWidget = false;
@@ -354,6 +355,7 @@ BOOL DestroyWindow(HWND hwnd) {
             auto parent = r.windows.find(w->parent);
             if (parent != r.windows.end()) std::erase(parent->second->children, hwnd);
             w->props.clear();
+            w->textProps.clear();
             if (w->ownsWidget) widget = w->widget;
             w->widget = nullptr;
         }
@@ -870,8 +872,35 @@ HANDLE GetPropW(HWND hwnd, LPCWSTR lpString) {
     return p == it->second->props.end() ? nullptr : p->second;
 }
 
-BOOL SetPropTextW(HWND, LPCWSTR, std::u16string_view) { return FALSE; }  // TODO
-std::u16string GetPropTextW(HWND, LPCWSTR) { return {}; }                   // TODO
+BOOL SetPropTextW(HWND hwnd, LPCWSTR lpString, std::u16string_view text) {
+    if (lpString == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Folded before the lock: folding goes through Qt and needs no registry.
+    std::u16string key = detail::FoldName(lpString);
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.windows.find(hwnd);
+    if (it == r.windows.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (text.empty()) it->second->textProps.erase(key);
+    else it->second->textProps[std::move(key)] = std::u16string(text);
+    return TRUE;
+}
+
+std::u16string GetPropTextW(HWND hwnd, LPCWSTR lpString) {
+    if (lpString == nullptr) return {};
+    std::u16string key = detail::FoldName(lpString);
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.windows.find(hwnd);
+    if (it == r.windows.end()) return {};
+    auto p = it->second->textProps.find(key);
+    return p == it->second->textProps.end() ? std::u16string() : p->second;
+}
 
 HANDLE RemovePropW(HWND hwnd, LPCWSTR lpString) {
     if (lpString == nullptr) return nullptr;

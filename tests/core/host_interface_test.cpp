@@ -1,4 +1,4 @@
-// The host wrappers in a program that exports three of the eight functions.
+// The host wrappers in a program that exports three of the nine functions.
 #include <gtest/gtest.h>
 
 #include "core/entry_points.h"
@@ -28,6 +28,7 @@ TEST(HostInterface, PresentFunctionsAreCalledMissingOnesAreHarmless) {
     EXPECT_EQ(DockletLoadGDIPlusImage("/nonexistent.png"), nullptr);
     DockletSetImageFile(Dock(), "/x.png");
     DockletLockMouseEffect(Dock(), TRUE);
+    DockletSetToolTip(Dock(), "Cat and Bird");
 
     // Without the dock to take it, an overlay handed over is disposed of
     // here (the sanitizer build sees a leak otherwise).

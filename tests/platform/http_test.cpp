@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -191,6 +194,62 @@ TEST(DecodeFeedText, WhatTheZeroBytesDoNotShowIsNotReadAsWideText) {
     }
 }
 
+// ---- Retry-After ----
+
+TEST(RetryAfterSeconds, DelaysAndTheThreeDateFormsAreRead) {
+    constexpr std::int64_t kNow = 1797933600;  // Tue, 22 Dec 2026 10:00:00 GMT
+    constexpr std::int64_t kToNewYear = 828000;  // to Fri, 01 Jan 2027 00:00:00 GMT
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Row {
+        const char* value;
+        std::optional<std::int64_t> expected;
+    } rows[] = {
+        {"120", 120},
+        {"0", 0},
+        {" \t120 ", 120},
+        {"00042", 42},
+        {"99999999999999999999999", kMax},
+        {"9223372036854775808", kMax},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"12 0", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"soon", std::nullopt},
+        {"Fri, 01 Jan 2027 00:00:00 GMT", kToNewYear},
+        {"  Fri, 01 Jan 2027 00:00:00 GMT\t", kToNewYear},
+        {"Friday, 01-Jan-27 00:00:00 GMT", kToNewYear},
+        {"Fri Jan  1 00:00:00 2027", kToNewYear},
+        {"Fri Jan 01 00:00:00 2027", kToNewYear},
+        {"Tue, 22 Dec 2026 10:00:00 GMT", 0},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 0},
+        {"Sun Nov  6 08:49:37 1994", 0},
+        {"Thu, 29 Feb 2024 12:00:00 GMT", 0},
+        // Two-digit years: at most 50 years ahead stays in this century,
+        // one second more is the last century's (and so past).
+        {"Tuesday, 22-Dec-76 10:00:00 GMT", 1577923200},
+        {"Tuesday, 22-Dec-76 10:00:01 GMT", 0},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", 0},
+        {"Fri, 01 Jan 2027 00:00:00 UTC", std::nullopt},
+        {"Fri, 1 Jan 2027 00:00:00 GMT", std::nullopt},
+        {"Fri, 01 Jan 27 00:00:00 GMT", std::nullopt},
+        {"Fri, 01 Jan 2027 00:00:00 GMT x", std::nullopt},
+        {"Fri, 01 Jan 2027 24:00:00 GMT", std::nullopt},
+        {"Mon, 29 Feb 2027 00:00:00 GMT", std::nullopt},
+        {"Fri, 32 Jan 2027 00:00:00 GMT", std::nullopt},
+        {"Fri, 01 Foo 2027 00:00:00 GMT", std::nullopt},
+        {"Fri Jan 1 00:00:00 2027", std::nullopt},
+        {"Fri, 01-Jan-27 00:00:00 GMT", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("\"") + row.value + "\"");
+        EXPECT_EQ(RetryAfterSeconds(row.value, kNow), row.expected);
+    }
+    EXPECT_EQ(RetryAfterSeconds("Fri, 01 Jan 2027 00:00:00 GMT", std::numeric_limits<std::int64_t>::min()), kMax)
+        << "a far-off now does not overflow";
+}
+
 // ---- transfers ----
 
 class HttpGetTest : public ::testing::Test {
@@ -272,6 +331,49 @@ TEST_F(HttpGetTest, TheFeedTellsTheAddressItCameFrom) {
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(Utf16ToUtf8(gone.address), server.Url("/nowhere")) << "an error page is at an address too";
     EXPECT_EQ(HttpGetFeed(u"feed.xml").address, u"") << "no request, no address";
+}
+
+TEST_F(HttpGetTest, ValidatorsAndRetryAfterComeFromTheFinalResponse) {
+    server.On("/old", Redirect(301, "/feed.xml")
+                          .Header("ETag", "\"redirect\"")
+                          .Header("Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT")
+                          .Header("Retry-After", "5"));
+    server.On("/feed.xml", Reply()
+                               .Header("etag", "  W/\"v2\"\t")
+                               .Header("Last-Modified", "Tue, 22 Dec 2026 09:00:00 GMT")
+                               .Body("<rss/>"));
+    server.On("/busy", Reply().Status(503).Header("Retry-After", " 120 ").Body("later"));
+
+    FeedResponse moved = HttpGetFeed(Utf8ToUtf16(server.Url("/old")));
+    EXPECT_EQ(moved.hr, S_OK);
+    EXPECT_EQ(moved.etag, "W/\"v2\"");
+    EXPECT_EQ(moved.lastModified, "Tue, 22 Dec 2026 09:00:00 GMT");
+    EXPECT_EQ(moved.retryAfter, "") << "the redirect's own header is not the answer's";
+
+    HttpResponse busy = Get("/busy");
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.retryAfter, "120");
+    EXPECT_EQ(busy.etag, "");
+}
+
+TEST_F(HttpGetTest, AConditionalFeedRequestTakesANotModifiedAnswer) {
+    server.On("/feed.xml", Reply()
+                               .Status(304)
+                               .Header("ETag", "\"v2\"")
+                               .Header("Content-Type", "text/xml; charset=utf-16"));
+    const std::vector<std::pair<std::string, std::string>> conditions = {
+        {"If-None-Match", "\"v2\""}, {"If-Modified-Since", "Tue, 22 Dec 2026 09:00:00 GMT"}};
+    FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url("/feed.xml")), nullptr, FEED_TIMEOUT_MS, conditions);
+    EXPECT_EQ(feed.hr, S_OK);
+    EXPECT_EQ(feed.failedAt, HttpStage::None);
+    EXPECT_EQ(feed.status, 304);
+    EXPECT_EQ(feed.text, u"");
+    EXPECT_EQ(feed.etag, "\"v2\"");
+    ASSERT_EQ(server.Hits("/feed.xml"), 1);
+    const auto request = server.Requests("/feed.xml")[0];
+    EXPECT_EQ(request.Header("If-None-Match"), "\"v2\"");
+    EXPECT_EQ(request.Header("If-Modified-Since"), "Tue, 22 Dec 2026 09:00:00 GMT");
+    EXPECT_EQ(request.Header("charset"), "UTF-8") << "the feed's own header stays";
 }
 
 TEST_F(HttpGetTest, RequestHeadersFollowTheRequest) {

@@ -255,6 +255,33 @@ TEST_F(WindowsTest, PropertiesIgnoreCaseAndWorkFromAnyThread) {
     EXPECT_FALSE(SetPropW(reinterpret_cast<HWND>(0x7777777), u"lpData", value));
 }
 
+TEST_F(WindowsTest, TextPropertiesAreCopiesKeptUntilEmptiedOrTheWindowGoes) {
+    HWND a = CreateWindowExW(0, u"TestWindow", u"", 0, 0, 0, 10, 10, nullptr, nullptr, Module(0), nullptr);
+    ASSERT_NE(a, nullptr);
+    {
+        std::u16string text = u"0 title=Cat and Bird result=ok\n1 title=\u00C9t\u00E9 result=failed";
+        EXPECT_TRUE(SetPropTextW(a, u"ZandelleHealth", text));
+        text.assign(u"changed after the call");
+    }
+    std::u16string fromWorker;
+    std::thread([&] { fromWorker = GetPropTextW(a, u"zandellehealth"); }).join();
+    EXPECT_EQ(fromWorker, u"0 title=Cat and Bird result=ok\n1 title=\u00C9t\u00E9 result=failed");
+    EXPECT_EQ(GetPropW(a, u"ZandelleHealth"), nullptr) << "a text is no handle property";
+    EXPECT_EQ(GetPropTextW(a, u"other"), u"");
+
+    EXPECT_TRUE(SetPropTextW(a, u"ZANDELLEHEALTH", u"replaced"));
+    EXPECT_EQ(GetPropTextW(a, u"ZandelleHealth"), u"replaced");
+    EXPECT_TRUE(SetPropTextW(a, u"ZandelleHealth", u""));
+    EXPECT_EQ(GetPropTextW(a, u"ZandelleHealth"), u"");
+
+    EXPECT_TRUE(SetPropTextW(a, u"ZandelleHealth", u"kept"));
+    DestroyWindow(a);
+    EXPECT_EQ(GetPropTextW(a, u"ZandelleHealth"), u"");
+    SetLastError(0);
+    EXPECT_FALSE(SetPropTextW(a, u"ZandelleHealth", u"again"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
 // A layered window shows a DIB section's own pixels: what the update names
 // as changed is painted again, at the update's opacity, and the rest stays
 // as it was painted; from a worker the event loop paints it. Its picture
