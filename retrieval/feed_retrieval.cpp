@@ -190,6 +190,9 @@ BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) 
     std::u16string text, address;
     std::string contentType;
     if (FetchFeedText(lpData, lpRss, &text, &address, &contentType)) return TRUE;
+    // Not modified: the kept list stands, nothing to read.
+    if (const FEED_EXCHANGE* lpExchange = ExchangeOf(lpData); lpExchange != nullptr && lpExchange->bNotModified)
+        return FALSE;
     return ParseFeedStrips(lpData, lpRss, std::move(text), address.empty() ? nullptr : address.c_str(), contentType);
 }
 

@@ -54,7 +54,10 @@ BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile);
 // after redirects, and *contentType (when given) the answer's Content-Type.
 // TRUE means failed, after its message ("Invalid Exception (N)" for a
 // request that failed, "Invalid status (N)" for an answer other than 200,
-// each with its plain second line, TransferFailureWords).
+// each with its plain second line, TransferFailureWords). On the update
+// worker the request carries its exchange's validators, and the answer's
+// status, validators and Retry-After go into the exchange; a 304 to those
+// validators is no failure: FALSE without text, bNotModified set.
 BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
                    std::u16string* address = nullptr, std::string* contentType = nullptr);
 
