@@ -6,7 +6,9 @@
 // no transfer; after a restart the kept list is shown at once.
 //
 // Each profile has a folder of its own, named by its key (KeptProfileKey),
-// holding "list", "health" and one file per kept picture. The folder and its
+// holding "list", "health", one file per kept picture (named by the hash
+// of its address) and "uses", the last use of each by the layer's clock
+// (GetCurrentTime64), which the trim goes by. The folder and its
 // files go only into a real folder of the user's, never through a link (the
 // layer's files.h, as for the download folder). What is read back is
 // checked as input from outside: a field too long, a count too large or a

@@ -3,7 +3,9 @@
 #include "retrieval/failure_words.h"
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/image_copy.h"
+#include "retrieval/kept_strips.h"
 
+#include <mutex>
 #include <string_view>
 
 namespace zandelle {
@@ -40,6 +42,18 @@ std::string RequestAddress(std::u16string_view address) {
     const std::size_t cut = url.find_first_of("?#");
     if (cut != std::string::npos) url.resize(cut);
     return url;
+}
+
+// The decoded picture as the strip's private copy. A 32-bit ARGB bitmap
+// the layer decoded is that already (its pixels in memory, tied to no file
+// and shared with nothing): copying it once more would only hold a large
+// strip twice. Anything else is copied into one. Takes pDecoded.
+GpBitmap* PrivateBitmap(GpBitmap* pDecoded) {
+    PixelFormat format = 0;
+    if (GdipGetImagePixelFormat(AsImage(pDecoded), &format) == Ok && format == PixelFormat32bppARGB) return pDecoded;
+    GpBitmap* pCopy = CopyToPrivateBitmap(AsImage(pDecoded), CompositingModeSourceCopy);
+    GdipDisposeImage(AsImage(pDecoded));
+    return pCopy;
 }
 
 }  // namespace
@@ -186,29 +200,43 @@ void LoadStripImage(_DOCKLET_STATE* lpData) {
     lstrcpynW(lpData->szPictureStrip, StripKey(strip), 2049);
     std::string().swap(lpData->stripFileBytes);
 
+    // A picture kept from an earlier showing needs no transfer; one that
+    // does not decode (a damaged file) is downloaded again.
+    std::u16string key;
+    {
+        std::lock_guard<std::mutex> lock(lpData->stripsLock);
+        key = lpData->szKeptKey;
+    }
+    std::string keptBytes;
+    if (!key.empty() && LoadKeptPicture(key, WideView(strip.szImageURL), &keptBytes)) {
+        if (IStream* pStream = SHCreateMemStream(reinterpret_cast<const BYTE*>(keptBytes.data()),
+                                                 static_cast<UINT>(keptBytes.size()))) {
+            GpBitmap* pDecoded = nullptr;
+            if (GdipCreateBitmapFromStream(pStream, &pDecoded) == Ok) lpData->pStripImage = PrivateBitmap(pDecoded);
+            pStream->Release();
+        }
+        if (lpData->pStripImage != nullptr) {
+            lpData->stripFileBytes.swap(keptBytes);
+            return;
+        }
+    }
+
     std::u16string path;
     std::string bytes;
     const int result = DownloadImage(lpData, strip.szImageURL, strip.szImageFileName, &path, &bytes);
     if (result == 1 && !path.empty()) {
         GpBitmap* pDecoded = nullptr;
         // A file that does not decode (an error page) counts as no picture.
-        // The decoded bitmap is already the private copy: 32-bit ARGB whose
-        // pixels the layer holds in memory, tied to no file and shared with
-        // nothing. Copying it once more would only hold a large strip twice.
         if (GdipCreateBitmapFromFile(path.c_str(), &pDecoded) == Ok) {
-            PixelFormat format = 0;
-            if (GdipGetImagePixelFormat(AsImage(pDecoded), &format) == Ok && format == PixelFormat32bppARGB) {
-                lpData->pStripImage = pDecoded;
-            } else {
-                lpData->pStripImage = CopyToPrivateBitmap(AsImage(pDecoded), CompositingModeSourceCopy);
-                GdipDisposeImage(AsImage(pDecoded));
-            }
+            lpData->pStripImage = PrivateBitmap(pDecoded);
             // The file's own bytes stay for Copy Image and Save Image As
-            // (only a picture that decoded counts as the strip's).
+            // (only a picture that decoded counts as the strip's), and are
+            // kept for the next time the strip is shown.
             if (lpData->pStripImage != nullptr) {
                 // Grown piece by piece: what it holds, not what it grew to.
                 if (bytes.capacity() - bytes.size() > bytes.size() / 8) bytes.shrink_to_fit();
                 lpData->stripFileBytes.swap(bytes);
+                if (!key.empty()) KeepPicture(key, WideView(strip.szImageURL), lpData->stripFileBytes);
             }
         }
     }

@@ -52,7 +52,9 @@ int DownloadImage(_DOCKLET_STATE* lpData, LPCWSTR szImageURL, LPCWSTR szImageFil
 // not-found image when it cannot be had, and stripFileBytes the downloaded
 // file's bytes (empty for the not-found picture); szPictureStrip names the
 // strip. Pictures held for another strip are let go first; the ones of the
-// current strip are kept. Under imagesLock.
+// current strip are kept. A picture kept in the kept folder of the list's
+// profile (szKeptKey) that decodes is taken without a transfer; a
+// downloaded one that decodes is kept there. Under imagesLock.
 void LoadStripImage(_DOCKLET_STATE* lpData);
 
 // Lets go of the strip's pictures and its file's bytes (pStripComposite,

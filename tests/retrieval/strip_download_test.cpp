@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "retrieval/kept_strips.h"
 #include "retrieval/strip_download.h"
 #include "tests/support/http_server.h"
 #include "tests/support/modal_guard.h"
@@ -325,6 +327,49 @@ TEST_F(StripDownload, TheFilesBytesAreKeptForTheStripTheyBelongTo) {
     EXPECT_EQ(lpData_->pStripComposite, nullptr) << "the other strip's framed picture went too";
     EXPECT_EQ(StripWidth(), 40u) << "the not-found picture";
     EXPECT_TRUE(lpData_->stripFileBytes.empty()) << "nothing to copy or save";
+}
+
+// A strip shown before is taken from the kept folder of its list's
+// profile, without a transfer; a downloaded one is kept there.
+TEST_F(StripDownload, AKeptPictureNeedsNoTransferAndADownloadedOneIsKept) {
+    const std::string png = PngBytes(90, 30, Qt::blue);
+    auto origin = std::make_unique<HttpTestServer>();
+    origin->On("/a.png", Reply().Body(png));
+    const std::string url = origin->Url("/a.png");
+    Strip(url, u"a.png");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 90u);
+    EXPECT_FALSE(fs::exists(Folder() / "kept")) << "a list that is nobody's keeps nothing";
+
+    const std::u16string key = u"00000000000000aa";
+    lpData_->szKeptKey = key;
+    Strip(url, u"a.png");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(origin->Hits("/a.png"), 2);
+    std::string kept;
+    ASSERT_TRUE(LoadKeptPicture(key, Utf8ToUtf16(url), &kept));
+    EXPECT_EQ(kept, png);
+
+    // With its server gone, the strip still shows: nothing is asked for.
+    origin.reset();
+    Strip(url, u"a.png");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 90u) << "the kept picture, not the not-found one";
+    EXPECT_EQ(lpData_->stripFileBytes, png) << "its bytes, for copying and saving";
+    EXPECT_TRUE(messages_.empty()) << "no transfer was tried";
+
+    // A kept picture that does not decode is downloaded again, and the
+    // download replaces it.
+    const std::string other = PngBytes(70, 20, Qt::red);
+    server_.On("/b.png", Reply().Body(other));
+    ASSERT_TRUE(KeepPicture(key, Utf8ToUtf16(server_.Url("/b.png")), "<html>not a picture</html>"));
+    Strip(server_.Url("/b.png"), u"b.png");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 70u);
+    EXPECT_EQ(server_.Hits("/b.png"), 1);
+    ASSERT_TRUE(LoadKeptPicture(key, Utf8ToUtf16(server_.Url("/b.png")), &kept));
+    EXPECT_EQ(kept, other);
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST(PictureFormat, TheFirstBytesTellTheExtensionAndMediaType) {
