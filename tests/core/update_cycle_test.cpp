@@ -270,14 +270,16 @@ TEST_F(UpdateHealth, RetryAfterPutsTheNextTryWhereTheServerAsks) {
         {"503 without it: the back-off", 503, "", 300},
         {"404 with it: the back-off", 404, "7200", 300},
     };
+    int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         testsupport::Reply reply;
         reply.Status(row.status).Body("busy");
         if (!row.retryAfter.empty()) reply.Header("Retry-After", row.retryAfter);
-        server_.On("/feed", reply);
-        // Each row starts from a clean slate: one failure so far.
-        lpData_->health.clear();
+        // Each row a feed of its own, so each is its first failure.
+        const std::string path = "/feed" + std::to_string(++n);
+        server_.On(path, reply);
+        SetFeed(server_.Url(path));
         Update();
         const PROFILE_HEALTH h = Health();
         EXPECT_EQ(h.result, UpdateResult::Failed);

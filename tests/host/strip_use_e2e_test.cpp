@@ -294,7 +294,7 @@ TEST_F(StripWindowUse, TheNewStripBadgeShowsUntilTheNewestStripIsSeen) {
 TEST_F(StripWindowUse, OfflineTheKeptListAndPictureAreShown) {
     DockRun run = Run(std::string(kOpen) + "print tooltip\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.Text();
-    EXPECT_TRUE(std::regex_match(run.Starting("tooltip: "), std::regex("tooltip: Cat/Bird: 3 strips, updated \\d\\d:\\d\\d")))
+    EXPECT_TRUE(std::regex_match(run.Starting("tooltip: "), std::regex("tooltip: Cat/Bird: 4 strips, updated \\d\\d:\\d\\d")))
         << run.Text();
 
     const std::string feed = server_->Url("/feed");
@@ -310,7 +310,7 @@ TEST_F(StripWindowUse, OfflineTheKeptListAndPictureAreShown) {
         << run.Text();
     const std::string health = run.Starting("health: ");
     EXPECT_TRUE(std::regex_match(health, std::regex("health: 0 title=Cat/Bird last-try=\\S+Z last-success=\\S+Z "
-                                                    "result=failed status=0 items=4 strips=3 next-try=\\S+Z "
+                                                    "result=failed status=0 items=4 strips=4 next-try=\\S+Z "
                                                     "message=The feed's server refused the connection: " +
                                                     std::regex_replace(feed, std::regex("[.]"), "[.]"))))
         << run.Text();

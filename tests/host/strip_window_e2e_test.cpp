@@ -87,7 +87,8 @@ TEST_F(StripWindowE2E, ClickOpensTheFramedStripCentredThenClosesIt) {
     EXPECT_EQ(server_.Hits("/strips/mon.png"), 1) << "the third click reuses the picture";
     ASSERT_EQ(server_.Requests("/strips/mon.png").size(), 1u);
     EXPECT_EQ(server_.Requests("/strips/mon.png")[0].target, "/strips/mon.png");
-    EXPECT_TRUE(fs::is_empty(dir_ / "cache" / "ZandelleDocklet")) << "the download file is gone";
+    for (const auto& entry : fs::directory_iterator(dir_ / "cache" / "ZandelleDocklet"))
+        EXPECT_EQ(entry.path().filename(), "kept") << "the download file is gone; only the kept strips stay";
 
     EXPECT_EQ(QImage(QString::fromStdString(strip.string())).size(), QSize(370, 170));
     EXPECT_EQ(QImage(QString::fromStdString(icon.string())).size(), QSize(256, 256));

@@ -60,8 +60,11 @@ public:  // for the table rows' lambdas too
         fs::remove_all(cache_);
         unsetenv("XDG_CACHE_HOME");
     }
-    void Strip(const std::string& url, const std::u16string& name) {
+    // The list is one strip of the profile whose kept folder `key` names
+    // (empty: nobody's).
+    void Strip(const std::string& url, const std::u16string& name, const std::u16string& key = {}) {
         FreeStrips(lpData_);
+        lpData_->szKeptKey = key;
         auto* s = new _COMIC_DATA{};
         lstrcpynW(s->szImageURL, Utf8ToUtf16(url).c_str(), 2049);
         lstrcpynW(s->szImageFileName, name.c_str(), 261);
@@ -342,8 +345,7 @@ TEST_F(StripDownload, AKeptPictureNeedsNoTransferAndADownloadedOneIsKept) {
     EXPECT_FALSE(fs::exists(Folder() / "kept")) << "a list that is nobody's keeps nothing";
 
     const std::u16string key = u"00000000000000aa";
-    lpData_->szKeptKey = key;
-    Strip(url, u"a.png");
+    Strip(url, u"a.png", key);
     LoadStripImage(lpData_);
     EXPECT_EQ(origin->Hits("/a.png"), 2);
     std::string kept;
@@ -352,7 +354,7 @@ TEST_F(StripDownload, AKeptPictureNeedsNoTransferAndADownloadedOneIsKept) {
 
     // With its server gone, the strip still shows: nothing is asked for.
     origin.reset();
-    Strip(url, u"a.png");
+    Strip(url, u"a.png", key);
     LoadStripImage(lpData_);
     EXPECT_EQ(StripWidth(), 90u) << "the kept picture, not the not-found one";
     EXPECT_EQ(lpData_->stripFileBytes, png) << "its bytes, for copying and saving";
@@ -363,7 +365,7 @@ TEST_F(StripDownload, AKeptPictureNeedsNoTransferAndADownloadedOneIsKept) {
     const std::string other = PngBytes(70, 20, Qt::red);
     server_.On("/b.png", Reply().Body(other));
     ASSERT_TRUE(KeepPicture(key, Utf8ToUtf16(server_.Url("/b.png")), "<html>not a picture</html>"));
-    Strip(server_.Url("/b.png"), u"b.png");
+    Strip(server_.Url("/b.png"), u"b.png", key);
     LoadStripImage(lpData_);
     EXPECT_EQ(StripWidth(), 70u);
     EXPECT_EQ(server_.Hits("/b.png"), 1);
