@@ -2,237 +2,29 @@
 // a private session bus (a dbus-daemon started for the suite).
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/notifications.h"
 #include "platform/ui_thread.h"
+#include "tests/support/fake_notifications.h"
 
 using namespace platform;
+using testsupport::FakeNotificationService;
+using testsupport::FakeNotifications;
+using testsupport::NotifyCall;
+using testsupport::PrivateBus;
 
 namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-
-std::string FindProgram(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// The private bus: a dbus-daemon with a configuration of ours (no services
-// to start on demand, so nothing of the machine's answers), listening on a
-// socket in a folder of ours. Its address is the session bus's for the whole
-// process, set before the layer first looks for the bus.
-class PrivateBus {
-public:
-    static PrivateBus& Get() {
-        static PrivateBus* bus = new PrivateBus;
-        return *bus;
-    }
-
-    bool Available() const { return !program_.empty(); }
-    const std::string& Address() const { return address_; }
-    bool Running() const { return pid_ > 0; }
-
-    // Starts the daemon unless it runs; false with the reason in *error.
-    bool Start(std::string* error) {
-        if (pid_ > 0) return true;
-        int fds[2];
-        if (pipe(fds) != 0) {
-            *error = "no pipe for the daemon's address";
-            return false;
-        }
-        std::string config = "--config-file=" + dir_ + "/bus.conf";
-        std::vector<char*> argv = {program_.data(), config.data(), const_cast<char*>("--nofork"),
-                                   const_cast<char*>("--print-address=1"), nullptr};
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The daemon ends with the test, also with one that crashed.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            pid_ = 0;
-            *error = "dbus-daemon could not be started";
-            return false;
-        }
-        // The address is printed once the daemon listens.
-        std::string line;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-        close(fds[0]);
-        if (line.empty()) {
-            Stop();
-            *error = "dbus-daemon printed no address";
-            return false;
-        }
-        return true;
-    }
-
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-        std::error_code ignored;
-        std::filesystem::remove(dir_ + "/bus", ignored);
-    }
-
-    // Stops the daemon and removes its folder.
-    void Remove() {
-        Stop();
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
-
-    ~PrivateBus() = delete;
-
-private:
-    PrivateBus() : program_(FindProgram("dbus-daemon")) {
-        if (program_.empty()) return;
-        char pattern[] = "/tmp/zandelle-bus-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            program_.clear();
-            return;
-        }
-        dir_ = pattern;
-        address_ = "unix:path=" + dir_ + "/bus";
-        std::ofstream(dir_ + "/bus.conf") << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                                             "Configuration 1.0//EN\"\n"
-                                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                             "<busconfig>\n  <type>session</type>\n  <listen>"
-                                          << address_
-                                          << "</listen>\n  <auth>EXTERNAL</auth>\n"
-                                             "  <policy context=\"default\">\n"
-                                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                             "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
-                                             "  </policy>\n</busconfig>\n";
-        setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-        std::atexit([] { Get().Remove(); });
-    }
-
-    std::string program_;
-    std::string dir_;
-    std::string address_;
-    pid_t pid_ = 0;
-};
-
-// What one Notify call carried.
-struct NotifyCall {
-    QString appName;
-    uint replacesId = 99;
-    QString appIcon;
-    QString summary;
-    QString body;
-    QStringList actions;
-    int expireTimeout = 0;
-    bool hasImage = false;
-    QString imageSignature;
-    int width = 0, height = 0, rowstride = 0;
-    bool hasAlpha = false;
-    int bitsPerSample = 0, channels = 0;
-    QByteArray bytes;
-};
-
-// The notification server: answers Notify with a new id and keeps what it
-// got. It runs on a thread of its own, since the layer waits for the answer
-// on the UI thread.
-class FakeNotifications : public QDBusVirtualObject {
-public:
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() != kInterface || message.member() != QStringLiteral("Notify")) return false;
-        const QVariantList args = message.arguments();
-        if (args.size() != 8) return false;
-        NotifyCall call;
-        call.appName = args[0].toString();
-        call.replacesId = args[1].toUInt();
-        call.appIcon = args[2].toString();
-        call.summary = args[3].toString();
-        call.body = args[4].toString();
-        call.actions = args[5].toStringList();
-        call.expireTimeout = args[7].toInt();
-        const QVariantMap hints = qdbus_cast<QVariantMap>(args[6]);
-        if (hints.contains(QStringLiteral("image-data"))) {
-            call.hasImage = true;
-            const QDBusArgument image = hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
-            call.imageSignature = image.currentSignature();
-            image.beginStructure();
-            image >> call.width >> call.height >> call.rowstride >> call.hasAlpha >> call.bitsPerSample >>
-                call.channels >> call.bytes;
-            image.endStructure();
-        }
-        uint id = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            calls_.push_back(call);
-            id = nextId_++;
-        }
-        connection.send(message.createReply(QVariant::fromValue(id)));
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-    std::vector<NotifyCall> Calls() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return calls_;
-    }
-    uint LastId() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return nextId_ - 1;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<NotifyCall> calls_;
-    uint nextId_ = 41;
-};
 
 // Runs the UI thread's event loop (the bus's signals, the layer's carried
 // calls) until done() holds; false if it never does.
@@ -285,41 +77,18 @@ protected:
         SetDesktopNotificationSink(nullptr);
     }
 
-    // The server takes the service's name on a connection of its own.
     void StartService() {
-        QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(PrivateBus::Get().Address()),
-                                                                   QStringLiteral("fake-notification-server"));
-        ASSERT_TRUE(connection.isConnected()) << connection.lastError().message().toStdString();
-        serverThread_ = new QThread;
-        serverThread_->start();
-        server_ = new FakeNotifications;
-        server_->moveToThread(serverThread_);
-        ASSERT_TRUE(connection.registerVirtualObject(kPath, server_));
-        ASSERT_TRUE(connection.registerService(kService));
+        std::string error;
+        ASSERT_TRUE(service_.Start(&error)) << error;
+        server_ = service_.Server();
     }
 
     void StopService() {
-        if (server_ == nullptr) return;
-        {
-            QDBusConnection connection(QStringLiteral("fake-notification-server"));
-            connection.unregisterService(kService);
-            connection.unregisterObject(kPath);
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notification-server"));
-        serverThread_->quit();
-        serverThread_->wait();
-        delete server_;
-        delete serverThread_;
+        service_.Stop();
         server_ = nullptr;
-        serverThread_ = nullptr;
     }
 
-    // A signal of the server's, as it sends them to whoever listens.
-    void SendSignal(const QString& name, const QVariantList& args) {
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, name);
-        signal.setArguments(args);
-        ASSERT_TRUE(QDBusConnection(QStringLiteral("fake-notification-server")).send(signal));
-    }
+    void SendSignal(const QString& name, const QVariantList& args) { ASSERT_TRUE(service_.SendSignal(name, args)); }
 
     // Shown from a worker while the UI thread waits as the docklet's does.
     static bool ShowFromWorker(const DESKTOP_NOTIFICATION& n) {
@@ -335,8 +104,8 @@ protected:
         return shown;
     }
 
+    FakeNotificationService service_;
     FakeNotifications* server_ = nullptr;
-    QThread* serverThread_ = nullptr;
 };
 
 struct ImageCase {
