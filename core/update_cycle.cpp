@@ -199,11 +199,15 @@ void NotifyNewStrip(_DOCKLET_STATE* lpData, const PROFILE_COPY& copy, const std:
         std::lock_guard<std::mutex> lock(lpData->stripsLock);
         if (lpData->strips.Count() == 0 || lpData->strips.Item(0) == nullptr || lpData->szKeptKey != key) return;
         newest = *lpData->strips.Item(0);
-        const _PROFILE_DATA* lpLive = CurrentProfile(lpData);
+        // Only the profile the update was made for, while it is current:
+        // a switch meanwhile has made the list another's.
+        if (copy.iProfile != lpData->iCurrentProfile || copy.iProfile >= static_cast<int>(lpData->profiles.Count()) ||
+            lpData->profiles.Item(static_cast<unsigned>(copy.iProfile)) != copy.lpLive)
+            return;
         // A list never seen before announces nothing: there was no strip to
         // be newer than.
         if (copy.profile.szNewestStrip[0] == 0 || lstrcmpW(copy.profile.szNewestStrip, StripKey(newest)) == 0) return;
-        if (lpLive != nullptr && lstrcmpW(lpLive->szLastSeen, StripKey(newest)) == 0) return;
+        if (lstrcmpW(copy.lpLive->szLastSeen, StripKey(newest)) == 0) return;
     }
     DESKTOP_NOTIFICATION notification;
     notification.summary = u"Zandelle Docklet";

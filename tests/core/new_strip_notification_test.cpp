@@ -158,7 +158,23 @@ TEST_F(NewStripNotification, OnlyANewerUnseenStripIsToldOf) {
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().summary.toStdString(), "Zandelle Docklet");
         EXPECT_EQ(calls.back().body.toStdString(), row.body);
+        EXPECT_FALSE(calls.back().hasImage) << "its picture was never viewed, so none is kept";
     }
+}
+
+// A strip whose picture is kept (viewed already, from another list) shows
+// it in the notification.
+TEST_F(NewStripNotification, AKeptPictureGoesWithIt) {
+    Serve({"mon", "sun"});
+    UpdateWorkerProc(lpData_);
+    Serve({"tue", "mon", "sun"});
+    ASSERT_TRUE(KeepPicture(KeptProfileKey(*CurrentProfile(lpData_)), Utf8ToUtf16(server_.Url("/tue.png")), png_));
+    UpdateWorkerProc(lpData_);
+    const std::vector<testsupport::NotifyCall> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].hasImage);
+    EXPECT_EQ(calls[0].width, 120);
+    EXPECT_EQ(calls[0].height, 40);
 }
 
 // The notification's default action opens the strip window on the strip it
