@@ -22,6 +22,9 @@ DockWindow::DockWindow(bool menuAllowed)
     // on the desktop anyway.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), menuAllowed_(menuAllowed) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // The dock is hardly ever the active window (a click on an icon opens
+    // another): its icons' tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QStringLiteral("Zandelle Dock"));
 }
 

@@ -921,6 +921,20 @@ TEST_F(RealDisplay, OfflineTheErrorBoxIsDismissedWithReturnAndTheDockCarriesOn) 
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(WindowNamed("Zandelle Docklet").empty()) << "a box for the start's update\n" << Logs();
 
+    // The failure is in the icon's tooltip instead, which shows when the
+    // pointer rests on the icon of a dock that is not the active window.
+    EXPECT_NE(DockOutput().find(": update failed at "), std::string::npos) << Logs();
+    EXPECT_NE(DockOutput().find(" (connection refused)\""), std::string::npos) << Logs();
+    Xdo({"mousemove", std::to_string(icon.x() - 30), std::to_string(icon.y() - 200)});
+    std::this_thread::sleep_for(200ms);
+    Xdo({"mousemove", std::to_string(icon.x()), std::to_string(icon.y())});
+    std::this_thread::sleep_for(100ms);
+    Xdo({"mousemove", std::to_string(icon.x() + 3), std::to_string(icon.y() + 2)});
+    const std::string tip = WaitForNewWindow({dockWindow_});
+    EXPECT_FALSE(tip.empty()) << "no tooltip on the icon\n" << Logs();
+    Xdo({"mousemove", std::to_string(icon.x()), std::to_string(icon.y() - 300)});
+    if (!tip.empty()) EXPECT_TRUE(WaitUntilGone(tip)) << "the tooltip stays after the pointer left\n" << Logs();
+
     // Settings, then Update Now.
     const std::size_t mark = DockOutput().size();
     Click(icon, 3);
