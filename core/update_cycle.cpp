@@ -316,6 +316,8 @@ DWORD UpdateWorkerProc(void* lpParameter) {
             if (!lpData->bStopRequested) {
                 if (kept) SaveKeptList(key, *kept);
                 kept.reset();
+                // Lists and pictures of profiles long gone go in time too.
+                TrimKeptFolder(GetCurrentTime64());
                 PROFILE_HEALTH health = HealthOfProfile(lpData, copy->profile);
                 const std::int64_t now = GetCurrentTime64();
                 health.iLastTry = iStarted;
