@@ -44,6 +44,11 @@ bool LocalTimeOf(std::int64_t secondsSince1970, std::tm* out) {
     return localtime_r(&t, out) != nullptr;
 }
 
+bool UtcTimeOf(std::int64_t secondsSince1970, std::tm* out) {
+    std::time_t t = static_cast<std::time_t>(secondsSince1970);
+    return gmtime_r(&t, out) != nullptr;
+}
+
 void SetLocalTimeZone(const char* tz) {
     if (tz != nullptr) setenv("TZ", tz, 1);
     else unsetenv("TZ");

@@ -17,6 +17,8 @@ ZP_EXPORT void SetCurrentTimeOverride(std::optional<std::int64_t> secondsSince19
 
 // The instant broken down into local time; false when it cannot be.
 ZP_EXPORT bool LocalTimeOf(std::int64_t secondsSince1970, std::tm* out);
+// The instant broken down into UTC; false when it cannot be.
+ZP_EXPORT bool UtcTimeOf(std::int64_t secondsSince1970, std::tm* out);
 // Changes the process's time zone (a TZ value such as "Europe/Berlin").
 // For tests and start-up only: it must not race with LocalTimeOf.
 ZP_EXPORT void SetLocalTimeZone(const char* tz);
