@@ -1,5 +1,6 @@
 #include "core/update_cycle.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -255,6 +256,21 @@ DWORD UpdateWorkerProc(void* lpParameter) {
         if (CopyCurrentProfile(lpData, copy.get())) {
             const std::u16string key = KeptProfileKey(copy->profile);
             ShowKeptList(lpData, *copy, key);
+            // The server asked for a pause that is not over yet (the dock
+            // restarted, the profile was switched back): an update nobody
+            // asked for waits it out. One the user asks for goes ahead.
+            const PROFILE_HEALTH before = HealthOfProfile(lpData, copy->profile);
+            const std::int64_t iPause = before.iNextTry - GetCurrentTime64();
+            if (lpData->updateReason == UpdateReason::Unattended && before.result == UpdateResult::Failed &&
+                (before.iStatus == 429 || before.iStatus == 503) && iPause > 60) {
+                if (!lpData->bStopRequested) {
+                    RefreshDockletDisplay(lpData);
+                    PublishHealth(lpData);
+                    SetTimer(lpData->hwndDocklet, UPDATE_TIMER_ID,
+                             static_cast<UINT>(std::min<std::int64_t>(iPause, 24 * 3600) * 1000), nullptr);
+                }
+                return 0;
+            }
             {
                 std::lock_guard<std::mutex> lock(lpData->stripsLock);
                 if (lpData->szKeptKey == key && lpData->strips.Count() > 0) {

@@ -338,3 +338,21 @@ TEST_F(UpdateHealth, NotModifiedAndFailuresKeepTheListShown) {
               "status=500 items=2 strips=2 next-try=2026-12-22T12:28:20Z message=The feed's server answered 500 "
               "Internal Server Error: " + server_.Url("/feed"));
 }
+
+// A pause the server asked for holds for the updates nobody asked for
+// (a restart, the timer) until it is over; "Update Now" goes ahead.
+TEST_F(UpdateHealth, OnlyTheUserCutsAServersPauseShort) {
+    server_.On("/feed", testsupport::Reply().Status(503).Header("Retry-After", "7200").Body("busy"));
+    Update();
+    ASSERT_EQ(Health().iNextTry, kNow + 7200);
+    Serve({"mon"});
+    clock_.Set(kNow + 3600);
+    Update();
+    EXPECT_EQ(server_.Hits("/feed"), 1) << "an hour into a two-hour pause";
+    EXPECT_EQ(Health().iNextTry, kNow + 7200);
+    lpData_->updateReason = UpdateReason::Asked;
+    Update();
+    EXPECT_EQ(server_.Hits("/feed"), 2);
+    EXPECT_EQ(Health().result, UpdateResult::Ok);
+    EXPECT_EQ(Current(), "mon");
+}
