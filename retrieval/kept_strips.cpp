@@ -5,11 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <system_error>
 
 namespace zandelle {
 
@@ -45,59 +42,46 @@ std::recursive_mutex& KeptLock() {
 
 std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
 
-// --- What the layer does not offer (files.h writes, deletes and lists, but
-// has no ReadFile, MoveFileExW or RemoveDirectoryW and cannot tell a link
-// from what it names): the C++ library stands in, here alone. Names go to
-// the file system as UTF-8, as the layer sends them.
-
-std::filesystem::path FsPath(std::u16string_view path) { return std::filesystem::path(Narrow(path)); }
+// --- The file steps the layer's calls leave to us.
 
 // A folder that is itself a folder, not a link to one.
 bool IsRealFolder(std::u16string_view path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(FsPath(path), ec).type() == std::filesystem::file_type::directory;
+    const DWORD dwAttributes = GetFileAttributesW(std::u16string(path).c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// The file's bytes, when it is a plain file (not a link, pipe or device)
-// no larger than maxBytes.
+// The file's bytes, when it is a plain file (the layer opens no link, pipe
+// or device to read) no larger than maxBytes.
 bool ReadWholeFile(std::u16string_view path, std::uintmax_t maxBytes, std::string* bytes) {
     bytes->clear();
-    std::error_code ec;
-    const std::filesystem::path file = FsPath(path);
-    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    HANDLE hFile = CreateFileW(std::u16string(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(hFile, &size) && static_cast<std::uintmax_t>(size.QuadPart) <= maxBytes;
     // Read one byte past the bound: a file that grew meanwhile still fails.
-    std::string data(static_cast<std::size_t>(std::min<std::uintmax_t>(maxBytes + 1, 1u << 16)), '\0');
-    for (;;) {
-        in.read(data.data(), static_cast<std::streamsize>(data.size()));
-        bytes->append(data.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes->size() > maxBytes) {
-            bytes->clear();
-            return false;
-        }
-        if (!in) break;
+    std::string piece(static_cast<std::size_t>(std::min<std::uintmax_t>(maxBytes + 1, 1u << 16)), '\0');
+    while (ok) {
+        DWORD dwRead = 0;
+        ok = ReadFile(hFile, piece.data(), static_cast<DWORD>(piece.size()), &dwRead, nullptr);
+        if (!ok || dwRead == 0) break;
+        bytes->append(piece.data(), dwRead);
+        ok = bytes->size() <= maxBytes;
     }
-    if (in.bad()) {
-        bytes->clear();
-        return false;
-    }
-    return true;
+    CloseFile(hFile);
+    if (!ok) bytes->clear();
+    return ok;
 }
 
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING: whatever held the new name
-// (a link included, not what it names) is replaced at once.
+// Whatever held the new name (a link included, not what it names) is
+// replaced at once.
 bool ReplaceWithFile(std::u16string_view from, std::u16string_view to) {
-    std::error_code ec;
-    std::filesystem::rename(FsPath(from), FsPath(to), ec);
-    return !ec;
+    return MoveFileExW(std::u16string(from).c_str(), std::u16string(to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-// RemoveDirectoryW: only an empty folder goes.
-void RemoveEmptyFolder(std::u16string_view path) {
-    std::error_code ec;
-    std::filesystem::remove(FsPath(path), ec);
-}
+// Only an empty folder goes.
+void RemoveEmptyFolder(std::u16string_view path) { RemoveDirectoryW(std::u16string(path).c_str()); }
 
 // --- Hashes and names.
 
