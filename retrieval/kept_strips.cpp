@@ -32,6 +32,13 @@ constexpr std::uintmax_t MAX_LIST_BYTES = 64u << 20;
 constexpr std::uintmax_t MAX_SMALL_FILE_BYTES = 1u << 20;
 constexpr std::size_t MAX_VALIDATOR_LENGTH = 8192;
 constexpr std::size_t MAX_HEALTH_TEXT = 8192;
+// Times from 1970 to the end of 9999: what the clock can have written, and
+// room for the sums made with them (a dated list's days back, the dates
+// told) to stay in range.
+constexpr std::int64_t MAX_KEPT_TIME = 253402300799;
+// More failed updates in a row than a century of hourly tries is nobody's;
+// the next failure must still count one more.
+constexpr int MAX_FAILURES = 1000000;
 
 // Every step on the kept folder, from any thread of any instance, runs
 // under this lock: a use's stamp, a trim and a write never interleave.
@@ -287,6 +294,11 @@ public:
         std::string_view text;
         return Value(name, &text) && ParseNumber(text, value);
     }
+    template <typename T>
+    bool Number(std::string_view name, T* value, T least, T most) {
+        return Number(name, value) && *value >= least && *value <= most;
+    }
+    bool Time(std::string_view name, std::int64_t* value) { return Number<std::int64_t>(name, value, 0, MAX_KEPT_TIME); }
     bool Text(std::string_view name, std::u16string* value, std::size_t maxUnits) {
         std::string_view text;
         return Value(name, &text) && Unescape(text, value) && value->size() <= maxUnits;
@@ -382,10 +394,15 @@ bool ParseKeptList(std::string_view text, KEPT_LIST* list) {
     std::string_view line;
     std::u16string etag, lastModified;
     int iCount = 0;
-    if (!reader.Next(&line) || line != LIST_FORMAT || !reader.Number("time", &list->iListTime) ||
+    // A validator goes into a request's header line: a line end in it would
+    // end the line early or add a header of the file's choosing, a 0 cut it.
+    auto fitsAHeader = [](const std::u16string& value) {
+        return value.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string::npos;
+    };
+    if (!reader.Next(&line) || line != LIST_FORMAT || !reader.Time("time", &list->iListTime) ||
         !reader.Text("etag", &etag, MAX_VALIDATOR_LENGTH) ||
-        !reader.Text("last-modified", &lastModified, MAX_VALIDATOR_LENGTH) || !reader.Number("strips", &iCount) ||
-        iCount < 0 || iCount > MAX_STRIPS)
+        !reader.Text("last-modified", &lastModified, MAX_VALIDATOR_LENGTH) || !fitsAHeader(etag) ||
+        !fitsAHeader(lastModified) || !reader.Number("strips", &iCount, 0, MAX_STRIPS))
         return false;
     list->szETag = Narrow(etag);
     list->szLastModified = Narrow(lastModified);
@@ -413,8 +430,8 @@ bool ParseKeptList(std::string_view text, KEPT_LIST* list) {
 bool ParseKeptHealth(std::string_view text, PROFILE_HEALTH* health) {
     LineReader reader(text);
     std::string_view line, result;
-    if (!reader.Next(&line) || line != HEALTH_FORMAT || !reader.Number("last-try", &health->iLastTry) ||
-        !reader.Number("last-success", &health->iLastSuccess) || !reader.Number("next-try", &health->iNextTry) ||
+    if (!reader.Next(&line) || line != HEALTH_FORMAT || !reader.Time("last-try", &health->iLastTry) ||
+        !reader.Time("last-success", &health->iLastSuccess) || !reader.Time("next-try", &health->iNextTry) ||
         !reader.Value("result", &result))
         return false;
     if (result == "ok") health->result = UpdateResult::Ok;
@@ -423,8 +440,8 @@ bool ParseKeptHealth(std::string_view text, PROFILE_HEALTH* health) {
     else if (result == "none") health->result = UpdateResult::None;
     else return false;
     return reader.Number("status", &health->iStatus) && reader.Number("items", &health->iItems) &&
-           reader.Number("strips", &health->iStrips) && reader.Number("failures", &health->iFailures) &&
-           health->iItems >= 0 && health->iStrips >= 0 && health->iFailures >= 0 &&
+           reader.Number("strips", &health->iStrips) && reader.Number("failures", &health->iFailures, 0, MAX_FAILURES) &&
+           health->iItems >= 0 && health->iStrips >= 0 &&
            reader.Text("message", &health->szMessage, MAX_HEALTH_TEXT) &&
            reader.Text("reason", &health->szReason, MAX_HEALTH_TEXT) && reader.End();
 }
