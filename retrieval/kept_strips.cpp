@@ -32,9 +32,10 @@ constexpr std::uintmax_t MAX_LIST_BYTES = 64u << 20;
 constexpr std::uintmax_t MAX_SMALL_FILE_BYTES = 1u << 20;
 constexpr std::size_t MAX_VALIDATOR_LENGTH = 8192;
 constexpr std::size_t MAX_HEALTH_TEXT = 8192;
-// Times from 1970 to the end of 9999: what the clock can have written, and
-// room for the sums made with them (a dated list's days back, the dates
-// told) to stay in range.
+// Times within 1970 +/- the end of 9999 (a clock set far back may have
+// written a negative one): every time the clock can have written, and room
+// for the sums made with them (a dated list's days back, the dates told) to
+// stay in range.
 constexpr std::int64_t MAX_KEPT_TIME = 253402300799;
 // More failed updates in a row than a century of hourly tries is nobody's;
 // the next failure must still count one more.
@@ -298,7 +299,9 @@ public:
     bool Number(std::string_view name, T* value, T least, T most) {
         return Number(name, value) && *value >= least && *value <= most;
     }
-    bool Time(std::string_view name, std::int64_t* value) { return Number<std::int64_t>(name, value, 0, MAX_KEPT_TIME); }
+    bool Time(std::string_view name, std::int64_t* value) {
+        return Number<std::int64_t>(name, value, -MAX_KEPT_TIME, MAX_KEPT_TIME);
+    }
     bool Text(std::string_view name, std::u16string* value, std::size_t maxUnits) {
         std::string_view text;
         return Value(name, &text) && Unescape(text, value) && value->size() <= maxUnits;
