@@ -50,7 +50,7 @@ std::recursive_mutex& KeptLock() {
 
 std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
 
-// --- The file steps the layer's calls leave to us.
+// --- Reading, renaming and removing in the kept folder, through the layer.
 
 // A folder that is itself a folder, not a link to one.
 bool IsRealFolder(std::u16string_view path) {
