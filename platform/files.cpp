@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -106,14 +107,77 @@ DWORD CreateError(int error) {
     }
 }
 
-// Files written through CreateFileW, by handle; stdio buffers their writes.
+// Files opened through CreateFileW, by handle; stdio buffers their reads
+// and writes. A file is opened either to read or to write, never both.
+struct OpenedFile {
+    std::FILE* file = nullptr;
+    bool reading = false;
+};
 std::mutex gFileMutex;
-std::map<std::intptr_t, std::FILE*> gFiles;
+std::map<std::intptr_t, OpenedFile> gFiles;
 std::intptr_t gNextFile = 0xF1E000;
 
-std::FILE* OpenFile(HANDLE hFile) {
+OpenedFile OpenFile(HANDLE hFile) {
     auto it = gFiles.find(reinterpret_cast<std::intptr_t>(hFile));
-    return it == gFiles.end() ? nullptr : it->second;
+    return it == gFiles.end() ? OpenedFile{} : it->second;
+}
+
+HANDLE AddFile(std::FILE* file, bool reading) {
+    std::lock_guard<std::mutex> lock(gFileMutex);
+    const std::intptr_t id = gNextFile++;
+    gFiles.emplace(id, OpenedFile{file, reading});
+    SetLastError(ERROR_SUCCESS);
+    return reinterpret_cast<HANDLE>(id);
+}
+
+// The folder part and the last name of a path, split at its last '/'.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Nothing under the name: Windows tells a missing file in a folder that
+// exists (ERROR_FILE_NOT_FOUND) from a missing folder on the way.
+DWORD MissingError(const std::string& path, int error) {
+    if (error == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+    struct stat st;
+    const std::string folder = SplitPath(path).first;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// A plain file to read, never through a link at its name: whoever planted
+// one could show the reader any file of theirs, or of the user's. A pipe or
+// a device is refused before it is opened (opening a pipe would wait for a
+// writer, opening some devices does something); O_NOFOLLOW and O_NONBLOCK
+// cover what was swapped in meanwhile, and the opened file is checked again.
+HANDLE OpenForReading(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? MissingError(path, error) : CreateError(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? MissingError(path, error)
+                     : error == ELOOP                    ? ERROR_ACCESS_DENIED
+                                                         : CreateError(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    std::FILE* file = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
+        (file = fdopen(fd, "rb")) == nullptr) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return AddFile(file, true);
 }
 
 // An environment folder counts only when it is an absolute path: a relative
@@ -318,17 +382,28 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
+    const std::string path = Utf16ToUtf8(WideView(lpFileName));
     struct stat st;
-    if (stat(Utf16ToUtf8(WideView(lpFileName)).c_str(), &st) != 0) {
+    if (lstat(path.c_str(), &st) != 0) {
         SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // What the link names only decides whether it counts as a folder
+        // too, as a Windows link to a folder does.
+        struct stat target;
+        return stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)
+                   ? FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT
+                   : FILE_ATTRIBUTE_REPARSE_POINT;
     }
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWORD dwCreationDisposition, DWORD,
                    HANDLE) {
-    if (lpFileName == nullptr || dwDesiredAccess != GENERIC_WRITE || dwCreationDisposition != CREATE_ALWAYS) {
+    const bool writing = dwDesiredAccess == GENERIC_WRITE && dwCreationDisposition == CREATE_ALWAYS;
+    const bool reading = dwDesiredAccess == GENERIC_READ && dwCreationDisposition == OPEN_EXISTING;
+    if (lpFileName == nullptr || !(writing || reading)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -337,11 +412,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
         return INVALID_HANDLE_VALUE;
     }
     const std::string path = Utf16ToUtf8(WideView(lpFileName));
-    const std::size_t slash = path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? std::string(".")
-                                   : slash == 0                ? std::string("/")
-                                                               : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (reading) return OpenForReading(path);
+    const auto [folderPath, name] = SplitPath(path);
     if (name.empty()) {  // a name ending in '/' is a folder's
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -358,11 +430,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
         SetLastError(CreateError(error));
         return INVALID_HANDLE_VALUE;
     }
-    std::lock_guard<std::mutex> lock(gFileMutex);
-    const std::intptr_t id = gNextFile++;
-    gFiles.emplace(id, file);
-    SetLastError(ERROR_SUCCESS);
-    return reinterpret_cast<HANDLE>(id);
+    return AddFile(file, false);
 }
 
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, DWORD* lpNumberOfBytesWritten,
@@ -372,13 +440,18 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::FILE* file = nullptr;
+    OpenedFile opened;
     {
         std::lock_guard<std::mutex> lock(gFileMutex);
-        file = OpenFile(hFile);
+        opened = OpenFile(hFile);
     }
+    std::FILE* file = opened.file;
     if (file == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (opened.reading) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     const std::size_t written = nNumberOfBytesToWrite == 0 ? 0 : std::fwrite(lpBuffer, 1, nNumberOfBytesToWrite, file);
@@ -390,11 +463,67 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, 
     return TRUE;
 }
 
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
+              void* lpOverlapped) {
+    if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToRead != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    OpenedFile opened;
+    {
+        std::lock_guard<std::mutex> lock(gFileMutex);
+        opened = OpenFile(hFile);
+    }
+    if (opened.file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!opened.reading) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const std::size_t read = nNumberOfBytesToRead == 0 ? 0 : std::fread(lpBuffer, 1, nNumberOfBytesToRead, opened.file);
+    if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = static_cast<DWORD>(read);
+    if (read != nNumberOfBytesToRead && std::ferror(opened.file)) {
+        SetLastError(ErrorFromErrno(errno));
+        std::clearerr(opened.file);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize) {
+    if (lpFileSize == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    OpenedFile opened;
+    {
+        std::lock_guard<std::mutex> lock(gFileMutex);
+        opened = OpenFile(hFile);
+    }
+    if (opened.file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // A file being written only ever grows at its end, from empty: where it
+    // stands is its size, buffered bytes included.
+    struct stat st;
+    const off_t size = opened.reading ? (fstat(fileno(opened.file), &st) == 0 ? st.st_size : -1) : ftello(opened.file);
+    if (size < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    lpFileSize->QuadPart = static_cast<std::int64_t>(size);
+    return TRUE;
+}
+
 BOOL CloseFile(HANDLE hFile) {
     std::FILE* file = nullptr;
     {
         std::lock_guard<std::mutex> lock(gFileMutex);
-        file = OpenFile(hFile);
+        file = OpenFile(hFile).file;
         if (file != nullptr) gFiles.erase(reinterpret_cast<std::intptr_t>(hFile));
     }
     if (file == nullptr) {
@@ -422,6 +551,98 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
     }
     if (unlink(path.c_str()) != 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : CreateError(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+    if (lpExistingFileName == nullptr || lpNewFileName == nullptr || (dwFlags & ~MOVEFILE_REPLACE_EXISTING) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (lpExistingFileName[0] == 0 || lpNewFileName[0] == 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string from = Utf16ToUtf8(WideView(lpExistingFileName));
+    const std::string to = Utf16ToUtf8(WideView(lpNewFileName));
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) {
+        const int error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? MissingError(from, error) : CreateError(error));
+        return FALSE;
+    }
+    const auto [folderPath, name] = SplitPath(to);
+    if (name.empty()) {  // a name ending in '/' is a folder's
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // As for a new file: the new name goes only into a folder that is itself
+    // a folder of the user's, so a link swapped in for it cannot send the
+    // file elsewhere.
+    const int folder = OpenOwnFolder(folderPath);
+    if (folder < 0) return FALSE;
+    const bool replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0;
+    int result = 0;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // rename(2) would replace an empty folder; Windows never does.
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+        result = S_ISDIR(st.st_mode) || !replace ? -1 : renameat(AT_FDCWD, from.c_str(), folder, name.c_str());
+    } else if (replace) {
+        result = renameat(AT_FDCWD, from.c_str(), folder, name.c_str());
+    } else {
+        // Nothing there a moment ago; what appears meanwhile is not replaced
+        // either, where the file system can promise it.
+        result = renameat2(AT_FDCWD, from.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = renameat(AT_FDCWD, from.c_str(), folder, name.c_str());
+    }
+    const int error = errno;
+    close(folder);
+    if (result != 0) {
+        switch (error) {
+        case EXDEV: SetLastError(ERROR_NOT_SAME_DEVICE); break;
+        case EEXIST:
+        case ENOTEMPTY: SetLastError(ERROR_ALREADY_EXISTS); break;
+        // A folder over a file, or a file over a folder.
+        case EISDIR:
+        case ENOTDIR: SetLastError(ERROR_ACCESS_DENIED); break;
+        case ENOENT: SetLastError(ERROR_FILE_NOT_FOUND); break;  // gone since it was looked at
+        default: SetLastError(CreateError(error));
+        }
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+    if (lpPathName == nullptr || lpPathName[0] == 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string path = Utf16ToUtf8(WideView(lpPathName));
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? MissingError(path, error) : CreateError(error));
+        return FALSE;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    // rmdir(2) does not follow a link at the name: one swapped in meanwhile
+    // fails as ENOTDIR.
+    if (rmdir(path.c_str()) != 0) {
+        const int error = errno;
+        switch (error) {
+        case ENOTEMPTY:
+        case EEXIST: SetLastError(ERROR_DIR_NOT_EMPTY); break;
+        case ENOTDIR: SetLastError(ERROR_DIRECTORY); break;
+        case ENOENT: SetLastError(ERROR_FILE_NOT_FOUND); break;
+        case EBUSY: SetLastError(ERROR_ACCESS_DENIED); break;  // a mount point
+        default: SetLastError(CreateError(error));
+        }
         return FALSE;
     }
     return TRUE;

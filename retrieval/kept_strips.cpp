@@ -5,11 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <system_error>
 
 namespace zandelle {
 
@@ -35,6 +32,14 @@ constexpr std::uintmax_t MAX_LIST_BYTES = 64u << 20;
 constexpr std::uintmax_t MAX_SMALL_FILE_BYTES = 1u << 20;
 constexpr std::size_t MAX_VALIDATOR_LENGTH = 8192;
 constexpr std::size_t MAX_HEALTH_TEXT = 8192;
+// Times within 1970 +/- the end of 9999 (a clock set far back may have
+// written a negative one): every time the clock can have written, and room
+// for the sums made with them (a dated list's days back, the dates told) to
+// stay in range.
+constexpr std::int64_t MAX_KEPT_TIME = 253402300799;
+// More failed updates in a row than a century of hourly tries is nobody's;
+// the next failure must still count one more.
+constexpr int MAX_FAILURES = 1000000;
 
 // Every step on the kept folder, from any thread of any instance, runs
 // under this lock: a use's stamp, a trim and a write never interleave.
@@ -45,59 +50,46 @@ std::recursive_mutex& KeptLock() {
 
 std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
 
-// --- What the layer does not offer (files.h writes, deletes and lists, but
-// has no ReadFile, MoveFileExW or RemoveDirectoryW and cannot tell a link
-// from what it names): the C++ library stands in, here alone. Names go to
-// the file system as UTF-8, as the layer sends them.
-
-std::filesystem::path FsPath(std::u16string_view path) { return std::filesystem::path(Narrow(path)); }
+// --- Reading, renaming and removing in the kept folder, through the layer.
 
 // A folder that is itself a folder, not a link to one.
 bool IsRealFolder(std::u16string_view path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(FsPath(path), ec).type() == std::filesystem::file_type::directory;
+    const DWORD dwAttributes = GetFileAttributesW(std::u16string(path).c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// The file's bytes, when it is a plain file (not a link, pipe or device)
-// no larger than maxBytes.
+// The file's bytes, when it is a plain file (the layer opens no link, pipe
+// or device to read) no larger than maxBytes.
 bool ReadWholeFile(std::u16string_view path, std::uintmax_t maxBytes, std::string* bytes) {
     bytes->clear();
-    std::error_code ec;
-    const std::filesystem::path file = FsPath(path);
-    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    HANDLE hFile = CreateFileW(std::u16string(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(hFile, &size) && static_cast<std::uintmax_t>(size.QuadPart) <= maxBytes;
     // Read one byte past the bound: a file that grew meanwhile still fails.
-    std::string data(static_cast<std::size_t>(std::min<std::uintmax_t>(maxBytes + 1, 1u << 16)), '\0');
-    for (;;) {
-        in.read(data.data(), static_cast<std::streamsize>(data.size()));
-        bytes->append(data.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes->size() > maxBytes) {
-            bytes->clear();
-            return false;
-        }
-        if (!in) break;
+    std::string piece(static_cast<std::size_t>(std::min<std::uintmax_t>(maxBytes + 1, 1u << 16)), '\0');
+    while (ok) {
+        DWORD dwRead = 0;
+        ok = ReadFile(hFile, piece.data(), static_cast<DWORD>(piece.size()), &dwRead, nullptr);
+        if (!ok || dwRead == 0) break;
+        bytes->append(piece.data(), dwRead);
+        ok = bytes->size() <= maxBytes;
     }
-    if (in.bad()) {
-        bytes->clear();
-        return false;
-    }
-    return true;
+    CloseFile(hFile);
+    if (!ok) bytes->clear();
+    return ok;
 }
 
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING: whatever held the new name
-// (a link included, not what it names) is replaced at once.
+// Whatever held the new name (a link included, not what it names) is
+// replaced at once.
 bool ReplaceWithFile(std::u16string_view from, std::u16string_view to) {
-    std::error_code ec;
-    std::filesystem::rename(FsPath(from), FsPath(to), ec);
-    return !ec;
+    return MoveFileExW(std::u16string(from).c_str(), std::u16string(to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-// RemoveDirectoryW: only an empty folder goes.
-void RemoveEmptyFolder(std::u16string_view path) {
-    std::error_code ec;
-    std::filesystem::remove(FsPath(path), ec);
-}
+// Only an empty folder goes.
+void RemoveEmptyFolder(std::u16string_view path) { RemoveDirectoryW(std::u16string(path).c_str()); }
 
 // --- Hashes and names.
 
@@ -303,6 +295,13 @@ public:
         std::string_view text;
         return Value(name, &text) && ParseNumber(text, value);
     }
+    template <typename T>
+    bool Number(std::string_view name, T* value, T least, T most) {
+        return Number(name, value) && *value >= least && *value <= most;
+    }
+    bool Time(std::string_view name, std::int64_t* value) {
+        return Number<std::int64_t>(name, value, -MAX_KEPT_TIME, MAX_KEPT_TIME);
+    }
     bool Text(std::string_view name, std::u16string* value, std::size_t maxUnits) {
         std::string_view text;
         return Value(name, &text) && Unescape(text, value) && value->size() <= maxUnits;
@@ -398,10 +397,15 @@ bool ParseKeptList(std::string_view text, KEPT_LIST* list) {
     std::string_view line;
     std::u16string etag, lastModified;
     int iCount = 0;
-    if (!reader.Next(&line) || line != LIST_FORMAT || !reader.Number("time", &list->iListTime) ||
+    // A validator goes into a request's header line: a line end in it would
+    // end the line early or add a header of the file's choosing, a 0 cut it.
+    auto fitsAHeader = [](const std::u16string& value) {
+        return value.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string::npos;
+    };
+    if (!reader.Next(&line) || line != LIST_FORMAT || !reader.Time("time", &list->iListTime) ||
         !reader.Text("etag", &etag, MAX_VALIDATOR_LENGTH) ||
-        !reader.Text("last-modified", &lastModified, MAX_VALIDATOR_LENGTH) || !reader.Number("strips", &iCount) ||
-        iCount < 0 || iCount > MAX_STRIPS)
+        !reader.Text("last-modified", &lastModified, MAX_VALIDATOR_LENGTH) || !fitsAHeader(etag) ||
+        !fitsAHeader(lastModified) || !reader.Number("strips", &iCount, 0, MAX_STRIPS))
         return false;
     list->szETag = Narrow(etag);
     list->szLastModified = Narrow(lastModified);
@@ -429,8 +433,8 @@ bool ParseKeptList(std::string_view text, KEPT_LIST* list) {
 bool ParseKeptHealth(std::string_view text, PROFILE_HEALTH* health) {
     LineReader reader(text);
     std::string_view line, result;
-    if (!reader.Next(&line) || line != HEALTH_FORMAT || !reader.Number("last-try", &health->iLastTry) ||
-        !reader.Number("last-success", &health->iLastSuccess) || !reader.Number("next-try", &health->iNextTry) ||
+    if (!reader.Next(&line) || line != HEALTH_FORMAT || !reader.Time("last-try", &health->iLastTry) ||
+        !reader.Time("last-success", &health->iLastSuccess) || !reader.Time("next-try", &health->iNextTry) ||
         !reader.Value("result", &result))
         return false;
     if (result == "ok") health->result = UpdateResult::Ok;
@@ -439,8 +443,8 @@ bool ParseKeptHealth(std::string_view text, PROFILE_HEALTH* health) {
     else if (result == "none") health->result = UpdateResult::None;
     else return false;
     return reader.Number("status", &health->iStatus) && reader.Number("items", &health->iItems) &&
-           reader.Number("strips", &health->iStrips) && reader.Number("failures", &health->iFailures) &&
-           health->iItems >= 0 && health->iStrips >= 0 && health->iFailures >= 0 &&
+           reader.Number("strips", &health->iStrips) && reader.Number("failures", &health->iFailures, 0, MAX_FAILURES) &&
+           health->iItems >= 0 && health->iStrips >= 0 &&
            reader.Text("message", &health->szMessage, MAX_HEALTH_TEXT) &&
            reader.Text("reason", &health->szReason, MAX_HEALTH_TEXT) && reader.End();
 }

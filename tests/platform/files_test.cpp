@@ -336,7 +336,12 @@ TEST_F(FileFunctions, CreateDirectoryAndAttributes) {
     EXPECT_EQ(Mode(sub), 0700u);
     std::ofstream(dir_ + "/file") << "x";
     ASSERT_EQ(symlink("sub", (dir_ + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("file", (dir_ + "/file-link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir_ + "/dangling").c_str()), 0);
 
+    // A link keeps the folder bit of what it names, so a check for a folder
+    // still takes it, and adds the reparse bit, so a check for the folder
+    // itself can refuse it.
     struct Row {
         std::string name;
         DWORD error;  // of CreateDirectoryW
@@ -344,7 +349,10 @@ TEST_F(FileFunctions, CreateDirectoryAndAttributes) {
         DWORD attributesError;
     } rows[] = {
         {"/sub", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_DIRECTORY, 0},
-        {"/link", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"/link", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0},
+        {"/link/", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_DIRECTORY, 0},  // the folder it names
+        {"/file-link", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_REPARSE_POINT, 0},
+        {"/dangling", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_REPARSE_POINT, 0},
         {"/file", ERROR_ALREADY_EXISTS, FILE_ATTRIBUTE_NORMAL, 0},
         {"/missing/sub", ERROR_PATH_NOT_FOUND, INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
         {"/file/sub", ERROR_PATH_NOT_FOUND, INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
@@ -492,4 +500,217 @@ TEST_F(FileFunctions, DeleteFileRemovesFilesAndLinksOnly) {
         EXPECT_EQ(GetLastError(), row.error);
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/folder"));
+}
+
+namespace {
+
+HANDLE OpenToRead(const std::string& path) {
+    return CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+}  // namespace
+
+TEST_F(FileFunctions, AFileReadsInPiecesToItsEnd) {
+    const std::string bytes("GIF89a\0\x01 and the rest", 24);
+    std::ofstream(dir_ + "/strip.gif", std::ios::binary) << bytes;
+    HANDLE h = OpenToRead(dir_ + "/strip.gif");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    EXPECT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(size.QuadPart, 24);
+    std::string back;
+    char piece[10];
+    DWORD read = 99;
+    while (ReadFile(h, piece, sizeof piece, &read, nullptr) && read > 0) back.append(piece, read);
+    EXPECT_EQ(read, 0u) << "the end of the file is a read of nothing, not a failure";
+    EXPECT_EQ(back, bytes);
+    EXPECT_FALSE(WriteFile(h, "x", 1, nullptr, nullptr)) << "opened to read";
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(CloseFile(h));
+    EXPECT_EQ(Read(dir_ + "/strip.gif"), bytes);
+
+    EXPECT_FALSE(ReadFile(h, piece, sizeof piece, &read, nullptr)) << "a closed file";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    // A file being written: not to be read, and its size is what it holds so far.
+    h = CreateFileW(W(dir_ + "/new.gif").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteFile(h, "GIF89a", 6, nullptr, nullptr));
+    EXPECT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(size.QuadPart, 6);
+    EXPECT_FALSE(ReadFile(h, piece, sizeof piece, &read, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(CloseFile(h));
+}
+
+// Only a plain file opens to read: a link planted under the name would show
+// the reader someone else's file, a pipe would hold the call up.
+TEST_F(FileFunctions, OnlyAPlainFileOpensToRead) {
+    std::ofstream(dir_ + "/file") << "mine";
+    ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0700), 0);
+    std::ofstream(dir_ + "/victim") << "precious";
+    ASSERT_EQ(symlink((dir_ + "/victim").c_str(), (dir_ + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir_ + "/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("folder", (dir_ + "/folder-link").c_str()), 0);
+    std::ofstream(dir_ + "/folder/inside") << "inside";
+    struct Row {
+        std::string path;
+        DWORD access, disposition, error;  // error 0: opens
+    } rows[] = {
+        {dir_ + "/file", GENERIC_READ, OPEN_EXISTING, 0},
+        {dir_ + "/folder-link/inside", GENERIC_READ, OPEN_EXISTING, 0},  // a link on the way is fine
+        {dir_ + "/link", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {dir_ + "/dangling", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {dir_ + "/pipe", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {dir_ + "/folder", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"/dev/null", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {dir_ + "/missing", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+        {dir_ + "/missing/file", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+        {dir_ + "/file/file", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+        {dir_ + "/file", GENERIC_READ, CREATE_ALWAYS, ERROR_INVALID_PARAMETER},
+        {dir_ + "/file", GENERIC_WRITE, OPEN_EXISTING, ERROR_INVALID_PARAMETER},
+        {dir_ + "/file", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, ERROR_INVALID_PARAMETER},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        SetLastError(ERROR_SUCCESS);
+        HANDLE h = CreateFileW(W(row.path).c_str(), row.access, 0, nullptr, row.disposition, 0, nullptr);
+        if (row.error == 0) {
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            EXPECT_TRUE(CloseFile(h));
+        } else {
+            EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), row.error);
+        }
+    }
+    EXPECT_EQ(Read(dir_ + "/file"), "mine") << "nothing was emptied";
+
+    // Permissions are the system's to refuse; root reads anything.
+    if (geteuid() == 0) return;
+    ASSERT_EQ(chmod((dir_ + "/file").c_str(), 0), 0);
+    EXPECT_EQ(OpenToRead(dir_ + "/file"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// Renaming over a name replaces what is there, a link itself and never what
+// it names, and never a folder.
+TEST_F(FileFunctions, MoveFileReplacesAsAskedAndNeverThroughALink) {
+    const std::string outside = dir_ + "/outside", cache = dir_ + "/cache";
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    struct Row {
+        const char* what;
+        std::function<void()> plant;  // what is under the new name "cache/list"
+        DWORD flags;
+        DWORD error;  // 0: moved
+    } rows[] = {
+        {"nothing", [] {}, 0, 0},
+        {"nothing, replacing", [] {}, MOVEFILE_REPLACE_EXISTING, 0},
+        {"a file", [&] { std::ofstream(cache + "/list") << "old"; }, 0, ERROR_ALREADY_EXISTS},
+        {"a file, replacing", [&] { std::ofstream(cache + "/list") << "old"; }, MOVEFILE_REPLACE_EXISTING, 0},
+        {"a link to a file outside, replacing",
+         [&] { ASSERT_EQ(symlink((outside + "/victim").c_str(), (cache + "/list").c_str()), 0); },
+         MOVEFILE_REPLACE_EXISTING, 0},
+        {"a link to a folder outside, replacing",
+         [&] { ASSERT_EQ(symlink(outside.c_str(), (cache + "/list").c_str()), 0); }, MOVEFILE_REPLACE_EXISTING, 0},
+        {"an empty folder, replacing", [&] { ASSERT_EQ(mkdir((cache + "/list").c_str(), 0700), 0); },
+         MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"nothing, with a flag not known here", [] {}, MOVEFILE_REPLACE_EXISTING | 0x2 /* copy allowed */,
+         ERROR_INVALID_PARAMETER},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(cache);
+        ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+        std::ofstream(outside + "/victim") << "precious";
+        std::ofstream(cache + "/list.new") << "new";
+        row.plant();
+        const bool moved = MoveFileExW(W(cache + "/list.new").c_str(), W(cache + "/list").c_str(), row.flags);
+        if (row.error == 0) {
+            ASSERT_TRUE(moved) << GetLastError();
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cache + "/list")));
+            EXPECT_EQ(Read(cache + "/list"), "new");
+            EXPECT_FALSE(std::filesystem::exists(cache + "/list.new"));
+        } else {
+            EXPECT_FALSE(moved);
+            EXPECT_EQ(GetLastError(), row.error);
+            EXPECT_EQ(Read(cache + "/list.new"), "new") << "left as it was";
+        }
+        EXPECT_EQ(Read(outside + "/victim"), "precious");
+        EXPECT_FALSE(std::filesystem::exists(outside + "/list.new"));
+    }
+
+    // A link moves as itself.
+    std::filesystem::remove_all(cache);
+    ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((outside + "/victim").c_str(), (cache + "/link").c_str()), 0);
+    EXPECT_TRUE(MoveFileExW(W(cache + "/link").c_str(), W(cache + "/moved").c_str(), 0));
+    EXPECT_TRUE(std::filesystem::is_symlink(cache + "/moved"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(outside + "/victim")));
+}
+
+TEST_F(FileFunctions, MoveFileFailuresTellWhatIsMissing) {
+    const std::string outside = dir_ + "/outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (dir_ + "/linked").c_str()), 0);
+    std::ofstream(dir_ + "/file") << "x";
+    struct Row {
+        std::string from, to;
+        DWORD error;
+    } rows[] = {
+        {"/missing", "/new", ERROR_FILE_NOT_FOUND},
+        {"/missing/file", "/new", ERROR_PATH_NOT_FOUND},
+        {"/file", "/missing/new", ERROR_PATH_NOT_FOUND},
+        {"/file", "/file/new", ERROR_PATH_NOT_FOUND},
+        // The new name's folder is a link: whoever made it would decide
+        // where the file goes.
+        {"/file", "/linked/new", ERROR_ACCESS_DENIED},
+        {"/file", "/new/", ERROR_ACCESS_DENIED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.from + " to " + row.to);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(MoveFileExW(W(dir_ + row.from).c_str(), W(dir_ + row.to).c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(GetLastError(), row.error);
+    }
+    EXPECT_EQ(Read(dir_ + "/file"), "x");
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
+TEST_F(FileFunctions, RemoveDirectoryTakesOnlyAnEmptyFolder) {
+    ASSERT_EQ(mkdir((dir_ + "/empty").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir_ + "/full").c_str(), 0700), 0);
+    std::ofstream(dir_ + "/full/file") << "x";
+    ASSERT_EQ(mkdir((dir_ + "/target").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("target", (dir_ + "/link").c_str()), 0);
+    std::ofstream(dir_ + "/file") << "x";
+    struct Row {
+        std::string name;
+        DWORD error;  // 0: removed
+    } rows[] = {
+        {"/empty", 0},
+        {"/full", ERROR_DIR_NOT_EMPTY},
+        {"/link", ERROR_DIRECTORY},  // a link is DeleteFileW's, and what it names stays
+        {"/file", ERROR_DIRECTORY},
+        {"/missing", ERROR_FILE_NOT_FOUND},
+        {"/missing/folder", ERROR_PATH_NOT_FOUND},
+        {"/file/folder", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetLastError(ERROR_SUCCESS);
+        const BOOL removed = RemoveDirectoryW(W(dir_ + row.name).c_str());
+        EXPECT_EQ(removed, row.error == 0 ? TRUE : FALSE);
+        if (row.error != 0) {
+            EXPECT_EQ(GetLastError(), row.error);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/empty"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/full/file"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/link"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/target"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/file"));
 }
