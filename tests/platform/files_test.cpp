@@ -512,13 +512,14 @@ HANDLE OpenToRead(const std::string& path) {
 }  // namespace
 
 TEST_F(FileFunctions, AFileReadsInPiecesToItsEnd) {
-    const std::string bytes("GIF89a\0\x01 and the rest", 24);
+    const char raw[] = "GIF89a\0\x01 and the rest";
+    const std::string bytes(raw, sizeof raw - 1);
     std::ofstream(dir_ + "/strip.gif", std::ios::binary) << bytes;
     HANDLE h = OpenToRead(dir_ + "/strip.gif");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size{};
     EXPECT_TRUE(GetFileSizeEx(h, &size));
-    EXPECT_EQ(size.QuadPart, 24);
+    EXPECT_EQ(size.QuadPart, static_cast<long long>(bytes.size()));
     std::string back;
     char piece[10];
     DWORD read = 99;

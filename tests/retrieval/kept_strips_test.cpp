@@ -323,7 +323,8 @@ TEST_F(Kept, TheKeyFollowsTheRetrievalFieldsAlone) {
 }
 
 TEST_F(Kept, APictureIsFoundAgainUnderItsAddressOnly) {
-    const std::string bytes("\x89PNG\r\n\x1a\n\0\0\0 with a zero", 25);
+    const char raw[] = "\x89PNG\r\n\x1a\n\0\0\0 with a zero";
+    const std::string bytes(raw, sizeof raw - 1);
     ASSERT_TRUE(KeepPicture(kKey, u"http://127.0.0.1/strips/../a.png?w=1", bytes));
     std::string back;
     ASSERT_TRUE(LoadKeptPicture(kKey, u"http://127.0.0.1/strips/../a.png?w=1", &back));
