@@ -320,10 +320,9 @@ private:
 // Into a WCHAR field of capacity N (terminator included): false when it
 // does not fit or holds a 0, which would cut it short.
 template <std::size_t N>
-bool CopyField(WCHAR (&field)[N], const std::u16string& value) {
+bool CopyField(STRIP_TEXT<N>& field, const std::u16string& value) {
     if (value.size() >= N || value.find(u'\0') != std::u16string::npos) return false;
-    std::copy(value.begin(), value.end(), field);
-    field[value.size()] = 0;
+    field.Assign(value.c_str());
     return true;
 }
 
@@ -563,8 +562,8 @@ bool SaveKeptList(std::u16string_view key, const KEPT_LIST& list) {
         if (strip == nullptr) return false;
         text += "strip ";
         bool first = true;
-        for (LPCWSTR sz : {strip->szComicTitle, strip->szImageURL, strip->szComicLink, strip->szImageFileName,
-                           strip->szHoverText}) {
+        for (LPCWSTR sz : {strip->szComicTitle.c_str(), strip->szImageURL.c_str(), strip->szComicLink.c_str(),
+                           strip->szImageFileName.c_str(), strip->szHoverText.c_str()}) {
             if (!first) text += '\t';
             first = false;
             AppendEscaped(&text, WideView(sz));

@@ -39,7 +39,7 @@ protected:
     void AddStrips(int n) {
         for (int i = 0; i < n; ++i) {
             auto* s = new _COMIC_DATA{};
-            StringCchPrintfW(s->szComicTitle, 501, u"Strip %d", i);
+            lstrcpynW(s->szComicTitle, (u"Strip " + Utf8ToUtf16(std::to_string(i))).c_str(), 501);
             AppendStrip(lpData_, s);
         }
         lpData_->iCurrentStrip = 0;

@@ -262,7 +262,7 @@ TEST_F(SettingsSheet, NotifyNewStripsGoesFromTheCheckBoxToTheSavedFile) {
 
 TEST_F(SettingsSheet, OkAppliesIconMenuBitmapSkinAndLabelButStartsNoUpdate) {
     auto* strip = new _COMIC_DATA{};
-    StringCchCopyW(strip->szComicTitle, 501, u"Yesterday's strip");
+    lstrcpynW(strip->szComicTitle, u"Yesterday's strip", 501);
     AppendStrip(lpData_, strip);
     lpData_->iCurrentStrip = 0;
     lpData_->iCurrentProfile = 0;
