@@ -1,5 +1,6 @@
 // The feed's decoding: any bytes under any Content-Type give well-formed
-// UTF-16 (what does not decode is U+FFFD, never half a surrogate pair).
+// UTF-16 (what does not decode is U+FFFD, never half a surrogate pair), and
+// the UTF-8 decoding gives the same text.
 //
 // Input: the Content-Type line, then the body's bytes.
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/http.h"
+#include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 256 * 1024) return 0;
@@ -22,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         if (high) ++i;
+    }
+    if (platform::DecodeFeedTextUtf8(std::string(lines.rest), contentType) != platform::Utf16ToUtf8(text)) {
+        std::fprintf(stderr, "the UTF-8 decoding differs\n");
+        std::abort();
     }
     return 0;
 }

@@ -647,6 +647,34 @@ std::u16string DecodeFeedText(const std::string& bytes, const std::string& conte
     return Utf8ToUtf16(b);
 }
 
+std::string DecodeFeedTextUtf8(std::string bytes, const std::string& contentType) {
+    // Where the rule above reads the bytes as UTF-8 (most feeds), they are
+    // that already: kept as they are when valid, instead of going to UTF-16
+    // and back.
+    std::string_view b(bytes);
+    std::size_t start = std::string::npos;
+    if (b.starts_with("\xEF\xBB\xBF")) {
+        start = 3;
+    } else if (!b.starts_with("\xFF\xFE") && !b.starts_with("\xFE\xFF") &&
+               !b.starts_with(std::string_view("\0\0\xFE\xFF", 4)) && LayoutOfFirstBytes(b) == Layout::Bytes) {
+        const std::string charset = CharsetOfContentType(contentType);
+        if (!charset.empty()) {
+            if (IsUtf8Name(Lower(charset))) start = 0;
+        } else if (auto encoding = FindXmlDeclaration(b)) {
+            const std::string name = Lower(*encoding);
+            if (name.empty() || name.starts_with("utf-16") || name.starts_with("utf-32") || name.starts_with("ucs-") ||
+                IsUtf8Name(name))
+                start = 0;
+        } else {
+            start = 0;
+        }
+    }
+    if (start == std::string::npos) return Utf16ToUtf8(DecodeFeedText(bytes, contentType));
+    if (!IsValidUtf8(b.substr(start))) return Utf16ToUtf8(Utf8ToUtf16(b.substr(start)));
+    bytes.erase(0, start);
+    return bytes;
+}
+
 FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* cancel, long timeoutMs,
                          const std::vector<std::pair<std::string, std::string>>& headers) {
     HttpRequest request;
@@ -667,7 +695,7 @@ FeedResponse HttpGetFeed(const std::u16string& url, const std::atomic<bool>* can
     feed.lastModified = std::move(r.lastModified);
     feed.retryAfter = std::move(r.retryAfter);
     // A 304 has no body by definition; its headers may still name a type.
-    if (r.hr == S_OK && r.status != 304) feed.text = DecodeFeedText(r.body, r.contentType);
+    if (r.hr == S_OK && r.status != 304) feed.text = DecodeFeedTextUtf8(std::move(r.body), r.contentType);
     return feed;
 }
 

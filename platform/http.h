@@ -97,7 +97,7 @@ ZP_EXPORT void SetHttpTimeoutOverride(long milliseconds);
 ZP_EXPORT void CancelTransfers(const std::atomic<bool>* cancel);
 
 // The feed request: GET with the request header "charset: UTF-8"; on
-// success `text` holds the body decoded to UTF-16 by the first rule that
+// success `text` holds the body decoded (as UTF-8) by the first rule that
 // applies: a byte-order mark; UTF-16 or UTF-32 shown by the zero bytes
 // beside the text's first '<' or white space (either byte order); the
 // charset of the Content-Type header; the encoding named by an XML
@@ -109,7 +109,7 @@ constexpr long FEED_TIMEOUT_MS = 120000;
 struct FeedResponse {
     HRESULT hr = S_OK;
     long status = 0;
-    std::u16string text;
+    std::string text;        // UTF-8, always valid
     std::u16string address;  // where the answer came from, after redirects
     HttpStage failedAt = HttpStage::None;
     std::string contentType;  // the final response's Content-Type header
@@ -135,5 +135,8 @@ ZP_EXPORT std::optional<std::int64_t> RetryAfterSeconds(std::string_view value, 
 
 // The decoding rule of HttpGetFeed, for bytes from anywhere.
 ZP_EXPORT std::u16string DecodeFeedText(const std::string& bytes, const std::string& contentType);
+// The same text as valid UTF-8 (what HttpGetFeed gives): bytes the rule
+// reads as UTF-8 are kept as they are when valid.
+ZP_EXPORT std::string DecodeFeedTextUtf8(std::string bytes, const std::string& contentType);
 
 }  // namespace platform

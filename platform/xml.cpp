@@ -188,12 +188,20 @@ void detail::InitialiseLibxml2() {
     });
 }
 
-XmlDocument* XmlLoad(std::u16string_view text) {
+XmlDocument* XmlLoad(std::u16string_view text) { return XmlLoadUtf8(Utf16ToUtf8(text)); }
+
+XmlDocument* XmlLoadUtf8(std::string_view utf8) {
     detail::InitialiseLibxml2();
-    // libxml2 refuses an XML declaration after anything, even a line break.
-    const std::size_t first = text.find_first_not_of(u" \t\r\n\uFEFF");
-    text.remove_prefix(first == std::u16string_view::npos ? text.size() : first);
-    const std::string utf8 = Utf16ToUtf8(text);
+    // libxml2 refuses an XML declaration after anything, even a line break
+    // or a byte-order mark.
+    for (;;) {
+        if (!utf8.empty() && (utf8.front() == ' ' || utf8.front() == '\t' || utf8.front() == '\r' || utf8.front() == '\n'))
+            utf8.remove_prefix(1);
+        else if (utf8.starts_with("\xEF\xBB\xBF"))
+            utf8.remove_prefix(3);
+        else
+            break;
+    }
     if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
 
     detail::ErrorSilencer silencer;

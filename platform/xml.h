@@ -23,6 +23,9 @@ struct XmlElement;
 // put the XML declaration out of place). Null when the text is not a
 // well-formed document.
 ZP_EXPORT XmlDocument* XmlLoad(std::u16string_view text);
+// The same from valid UTF-8 text (DecodeFeedTextUtf8's), without a
+// conversion.
+ZP_EXPORT XmlDocument* XmlLoadUtf8(std::string_view text);
 ZP_EXPORT void XmlFree(XmlDocument* doc);
 
 // All descendant elements whose qualified name (prefix included, as written)

@@ -28,10 +28,11 @@ std::u16string CheckFeedProfile(const _RSS_PROFILE_DATA* lpRss, const std::atomi
     lpScratch->iCurrentProfile = -1;
     lpScratch->lpFeedReport = &report;
 
-    std::u16string text, address;
+    std::string text;
+    std::u16string address;
     const BOOL bFailed = FetchFeedText(lpScratch.get(), lpRss, &text, &address) ||
-                         ParseFeedStrips(lpScratch.get(), lpRss, std::move(text),
-                                         address.empty() ? nullptr : address.c_str());
+                         ParseFeedStripsUtf8(lpScratch.get(), lpRss, std::move(text),
+                                             address.empty() ? nullptr : address.c_str());
 
     _COMIC_DATA first{};
     const unsigned nStrips = lpScratch->strips.Count();

@@ -187,16 +187,18 @@ BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile) 
     if (lpProfile == nullptr || lpProfile->iProfileType != PROFILE_TYPE_RSS || lpProfile->lpProfileData == nullptr)
         return TRUE;
     const _RSS_PROFILE_DATA* lpRss = static_cast<const _RSS_PROFILE_DATA*>(lpProfile->lpProfileData);
-    std::u16string text, address;
+    std::string text;
+    std::u16string address;
     std::string contentType;
     if (FetchFeedText(lpData, lpRss, &text, &address, &contentType)) return TRUE;
     // Not modified: the kept list stands, nothing to read.
     if (const FEED_EXCHANGE* lpExchange = ExchangeOf(lpData); lpExchange != nullptr && lpExchange->bNotModified)
         return FALSE;
-    return ParseFeedStrips(lpData, lpRss, std::move(text), address.empty() ? nullptr : address.c_str(), contentType);
+    return ParseFeedStripsUtf8(lpData, lpRss, std::move(text), address.empty() ? nullptr : address.c_str(),
+                               contentType);
 }
 
-BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
+BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::string* text,
                    std::u16string* address, std::string* contentType) {
     const std::u16string requested(WideView(lpRss->szRssFeed));
     FEED_EXCHANGE* lpExchange = ExchangeOf(lpData);
@@ -237,6 +239,13 @@ BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::
 
 BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text,
                      LPCWSTR szFeedAddress, std::string_view contentType) {
+    std::string utf8 = Utf16ToUtf8(text);
+    std::u16string().swap(text);
+    return ParseFeedStripsUtf8(lpData, lpRss, std::move(utf8), szFeedAddress, contentType);
+}
+
+BOOL ParseFeedStripsUtf8(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::string text,
+                         LPCWSTR szFeedAddress, std::string_view contentType) {
     const std::u16string feedAddress(WideView(szFeedAddress != nullptr ? szFeedAddress : lpRss->szRssFeed));
     auto abort = [lpData, &feedAddress](HRESULT hr) {
         const std::u16string words = hr == E_ABORT         ? u"The update was stopped: " + feedAddress
@@ -250,7 +259,7 @@ BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std
     // The document holds its own copy: a large feed is not kept twice while
     // its items are read.
     const bool bEmpty = text.empty();
-    std::unique_ptr<XmlDocument, DocumentDeleter> doc(XmlLoad(text));
+    std::unique_ptr<XmlDocument, DocumentDeleter> doc(XmlLoadUtf8(text));
     text.clear();
     text.shrink_to_fit();
     if (!doc) {

@@ -49,8 +49,8 @@ std::u16string CleanFeedTitle(std::u16string title);
 // boxes, except while the instance is stopping.
 BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile);
 
-// The feed's text: the HTTP request through the layer, the status and the
-// decoding; *address (when given) receives where the answer came from,
+// The feed's text (valid UTF-8): the HTTP request through the layer, the
+// status and the decoding; *address (when given) receives where the answer came from,
 // after redirects, and *contentType (when given) the answer's Content-Type.
 // TRUE means failed, after its message ("Invalid Exception (N)" for a
 // request that failed, "Invalid status (N)" for an answer other than 200,
@@ -58,7 +58,7 @@ BOOL RetrieveFeedStrips(_DOCKLET_STATE* lpData, const _PROFILE_DATA* lpProfile);
 // worker the request carries its exchange's validators, and the answer's
 // status, validators and Retry-After go into the exchange; a 304 to those
 // validators is no failure: FALSE without text, bNotModified set.
-BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string* text,
+BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::string* text,
                    std::u16string* address = nullptr, std::string* contentType = nullptr);
 
 // Parses the decoded text of a feed with the profile's elements and
@@ -83,6 +83,9 @@ BOOL FetchFeedText(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::
 // budget of steps spent, or the instance stopping), is skipped silently.
 BOOL ParseFeedStrips(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::u16string text,
                      LPCWSTR szFeedAddress = nullptr, std::string_view contentType = {});
+// The same from the valid UTF-8 text FetchFeedText gives, read as it is.
+BOOL ParseFeedStripsUtf8(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss, std::string text,
+                         LPCWSTR szFeedAddress = nullptr, std::string_view contentType = {});
 
 // OLE Automation's type mismatch: the code a missing attribute fails with.
 constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);

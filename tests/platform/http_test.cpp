@@ -117,6 +117,7 @@ TEST(DecodeFeedText, FirstApplicableRuleDecides) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DecodeFeedText(row.bytes, row.contentType), row.expected);
+        EXPECT_EQ(DecodeFeedTextUtf8(row.bytes, row.contentType), Utf16ToUtf8(row.expected)) << "as UTF-8";
     }
 }
 
@@ -167,6 +168,7 @@ TEST(DecodeFeedText, WideTextWithoutAMarkIsKnownByItsZeroBytes) {
         const std::string bytes = row.width == U32 ? Utf32Bytes(row.text, row.bigEndian)
                                                    : Utf16Bytes(row.text, row.bigEndian);
         EXPECT_EQ(DecodeFeedText(bytes, row.contentType), row.text);
+        EXPECT_EQ(DecodeFeedTextUtf8(bytes, row.contentType), Utf16ToUtf8(row.text)) << "as UTF-8";
     }
 }
 
@@ -191,6 +193,7 @@ TEST(DecodeFeedText, WhatTheZeroBytesDoNotShowIsNotReadAsWideText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DecodeFeedText(row.bytes, row.contentType), row.expected);
+        EXPECT_EQ(DecodeFeedTextUtf8(row.bytes, row.contentType), Utf16ToUtf8(row.expected)) << "as UTF-8";
     }
 }
 
@@ -296,7 +299,7 @@ TEST_F(HttpGetTest, FeedRequestAsksForUtf8AndDecodesTheBody) {
     FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url("/feed?day=1")));
     EXPECT_EQ(feed.hr, S_OK);
     EXPECT_EQ(feed.status, 200);
-    EXPECT_EQ(feed.text, u"<rss>\u201C\u20AC\u201D</rss>");
+    EXPECT_EQ(Utf8ToUtf16(feed.text), u"<rss>\u201C\u20AC\u201D</rss>");
     ASSERT_EQ(server.Hits("/feed"), 1);
     EXPECT_EQ(server.Requests("/feed")[0].target, "/feed?day=1");
     EXPECT_EQ(server.Requests("/feed")[0].Header("charset"), "UTF-8");
@@ -323,7 +326,7 @@ TEST_F(HttpGetTest, TheFeedTellsTheAddressItCameFrom) {
         SCOPED_TRACE(row.name);
         FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url(row.path)));
         EXPECT_EQ(feed.hr, S_OK);
-        EXPECT_EQ(feed.text, u"<rss/>");
+        EXPECT_EQ(feed.text, "<rss/>");
         EXPECT_EQ(Utf16ToUtf8(feed.address), server.Url(row.arrivesAt));
     }
     server.On("/gone", Redirect(302, "/nowhere"));
@@ -367,7 +370,7 @@ TEST_F(HttpGetTest, AConditionalFeedRequestTakesANotModifiedAnswer) {
     EXPECT_EQ(feed.hr, S_OK);
     EXPECT_EQ(feed.failedAt, HttpStage::None);
     EXPECT_EQ(feed.status, 304);
-    EXPECT_EQ(feed.text, u"");
+    EXPECT_EQ(feed.text, "");
     EXPECT_EQ(feed.etag, "\"v2\"");
     ASSERT_EQ(server.Hits("/feed.xml"), 1);
     const auto request = server.Requests("/feed.xml")[0];
@@ -566,7 +569,7 @@ TEST_F(HttpGetTest, ATricklingServerIsCutOffByTheOverallLimit) {
     ScopedTimeoutOverride shortened(1000);
     FeedResponse feed = HttpGetFeed(Utf8ToUtf16(server.Url("/feed")));
     EXPECT_EQ(feed.hr, INET_E_CONNECTION_TIMEOUT);
-    EXPECT_EQ(feed.text, u"");
+    EXPECT_EQ(feed.text, "");
 }
 
 TEST_F(HttpGetTest, ABodyBeyondTheLimitFails) {
