@@ -730,6 +730,15 @@ std::u16string Utf8ToUtf16(std::string_view s) { return Transcode<char16_t>(s, 1
 bool IsValidUtf8(std::string_view s) {
     Source<char> src{s.data(), s.size(), false, false};
     for (std::size_t i = 0; i < s.size();) {
+        // Runs of ASCII, most of a feed, eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, s.data() + i, 8);
+            if (eight & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+        if (i == s.size()) break;
         const Decoded d = Decode(src, i);
         if (d.bad || d.used == 0) return false;
         i += d.used;

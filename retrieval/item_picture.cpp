@@ -168,6 +168,9 @@ std::u16string PictureFileName(std::u16string_view szImageURL, const IMAGE_LINK_
 
 std::u16string HoverTextFor(const PICTURE_SEARCH& search, std::u16string_view szImageURL) {
     if (search.pDescription == nullptr || !ContainsNoCase(*search.pDescription, u"<img")) return {};
+    // Without a title or alt attribute anywhere no <img> has a hover text:
+    // the description need not be read as HTML.
+    if (!ContainsNoCase(*search.pDescription, u"title") && !ContainsNoCase(*search.pDescription, u"alt")) return {};
     // The expression's address may stop before the src's query or fragment
     // ("a.png" of "a.png?w=900").
     auto same = [szImageURL](std::u16string_view src) {
