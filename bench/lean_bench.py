@@ -35,7 +35,7 @@ import threading
 import time
 import zlib
 
-STARTUP_RUNS = 9
+STARTUP_RUNS = 15  # the machine's load moves single runs by a third
 IDLE_RUNS = 3
 PEAK_RUNS = 3
 SETTLE_MS = 500  # both programs idle this long before their resident set is read
