@@ -44,7 +44,7 @@ HMENU BuildContextMenu(_DOCKLET_STATE* lpData) {
             AppendMenuW(hMenu, MF_SEPARATOR, 4, nullptr);
             const unsigned n = std::min<unsigned>(lpData->strips.Count(), MAX_STRIPS);
             for (unsigned i = 0; i < n; ++i) {
-                StringCchPrintfW(szText, 2048, u"%s", lpData->strips.Item(i)->szComicTitle);
+                StringCchPrintfW(szText, 2048, u"%s", lpData->strips.Item(i)->szComicTitle.c_str());
                 AppendMenuW(hMenu, busy | MF_CHECKED, CMD_FIRST_STRIP + i, szText);
                 SetMenuItemBitmaps(hMenu, CMD_FIRST_STRIP + i, MF_BYCOMMAND, lpData->hbmpIconMenu,
                                    lpData->hbmpIconMenu);
