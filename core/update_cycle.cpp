@@ -194,10 +194,12 @@ KEPT_LIST KeptCopy(const AeDynArray<_COMIC_DATA>& list, std::int64_t iListTime, 
 // a notification tells of it (its kept picture with it, if any); its action
 // opens the strip window on the newest strip.
 void NotifyNewStrip(_DOCKLET_STATE* lpData, const PROFILE_COPY& copy, const std::u16string& key) {
-    if (!lpData->bNotifyNewStrips || lpData->bStopRequested) return;
+    if (lpData->bStopRequested) return;
     _COMIC_DATA newest{};
     {
+        // The settings sheet's OK changes the setting under this lock.
         std::lock_guard<std::mutex> lock(lpData->stripsLock);
+        if (!lpData->bNotifyNewStrips) return;
         if (lpData->strips.Count() == 0 || lpData->strips.Item(0) == nullptr || lpData->szKeptKey != key) return;
         newest = *lpData->strips.Item(0);
         // Only the profile the update was made for, while it is current:

@@ -101,7 +101,7 @@ TEST_F(DialogActions, ScriptsDriveTheAboutBoxAndTheSettingsSheet) {
             expected.push_back(Replace(Replace(e, "@DIR@", dir_.string()), "@INI@", ini().string()));
         EXPECT_EQ(run.MissingInOrder(expected), "") << run.Text();
         EXPECT_EQ(run.Errors(), row.errors) << run.Text();
-        EXPECT_EQ(run.exitCode, row.errors == 0 ? 0 : 1) << run.Text();
+        EXPECT_EQ(run.exitCode, row.errors == 0 ? 0 : 1) << run.Text() << run.errors;
         std::ifstream in(ini());
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         for (const std::string& line : row.iniLines)
@@ -188,7 +188,7 @@ TEST_F(DialogActions, KeysMoveTheFocusCheckRadiosSwitchPagesAndReplaceATitle) {
         const DockRun run = RunDock(row.script);
         EXPECT_EQ(run.MissingInOrder(row.expected), "") << run.Text();
         EXPECT_EQ(run.Errors(), row.errors) << run.Text();
-        EXPECT_EQ(run.exitCode, row.errors == 0 ? 0 : 1) << run.Text();
+        EXPECT_EQ(run.exitCode, row.errors == 0 ? 0 : 1) << run.Text() << run.errors;
         std::ifstream in(ini());
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         for (const std::string& line : row.iniLines)
