@@ -270,6 +270,8 @@ INT_PTR SettingsPlaceholderProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
                 FreeStrips(lpData);
             }
             {
+                // A worker may be drawing the icon from these settings.
+                const std::unique_lock<std::mutex> display = LockInstanceDisplay(lpData);
                 // The update worker and the strip thread read the profile
                 // list and the current profile under this lock.
                 std::lock_guard<std::mutex> lock(lpData->stripsLock);

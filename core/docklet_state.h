@@ -175,6 +175,10 @@ struct _DOCKLET_STATE {
     std::map<std::u16string, PROFILE_HEALTH> health;
     // What the hourly period's jitter is drawn from; seeded per instance.
     std::uint64_t uJitterState;
+    // Held while the dock icon's label and overlay are made (on any
+    // thread) and while OK in the settings sheet writes what they read.
+    // LockInstanceDisplay takes it.
+    std::mutex displayLock;
     // "NotifyNewStrips": a desktop notification tells of a strip newer than
     // the last one seen.
     BOOL bNotifyNewStrips;
@@ -223,6 +227,10 @@ void StopInstanceThreads(_DOCKLET_STATE* lpData);
 // holding the lock may be waiting for a window call that only the UI thread
 // serves, so the wait serves those calls meanwhile.
 std::unique_lock<std::mutex> LockInstanceImages(_DOCKLET_STATE* lpData);
+// Takes displayLock: on the UI thread without blocking it (a worker holding
+// the lock may be waiting for a host function the UI thread serves), on
+// any other thread by waiting.
+std::unique_lock<std::mutex> LockInstanceDisplay(_DOCKLET_STATE* lpData);
 
 // Empties the lists, deleting every record (the strip list under its lock).
 // A working copy's profile records are retired instead (pRetiredProfiles).

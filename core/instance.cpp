@@ -168,6 +168,13 @@ std::unique_lock<std::mutex> LockInstanceImages(_DOCKLET_STATE* lpData) {
     return lock;
 }
 
+std::unique_lock<std::mutex> LockInstanceDisplay(_DOCKLET_STATE* lpData) {
+    std::unique_lock<std::mutex> lock(lpData->displayLock, std::defer_lock);
+    if (IsUiThread()) PumpingWait([&] { return lock.try_lock(); }, INFINITE);
+    else lock.lock();
+    return lock;
+}
+
 _DOCKLET_STATE* CreateInstance(HWND hwndDocklet, HINSTANCE hInstance, const char* szIni, const char* szIniGroup) {
     return GuardEntry(u"OnCreate", static_cast<_DOCKLET_STATE*>(nullptr), [&] {
         // Value-initialised: every field zero, the two lists each with their

@@ -68,19 +68,8 @@ GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData) {
 
 void RefreshDockletDisplay(_DOCKLET_STATE* lpData) {
     if (lpData == nullptr) return;
-    // Drawn on the UI thread, where the settings sheet changes the styles
-    // and texts it reads: a worker's refresh waits its turn there. (Without
-    // a UI thread the call runs at once, on this thread.)
-    static thread_local bool tlsCarried = false;
-    if (!IsUiThread() && !tlsCarried) {
-        const bool bRan = RunOnUiThread([lpData] {
-            const bool bWas = tlsCarried;
-            tlsCarried = true;
-            RefreshDockletDisplay(lpData);
-            tlsCarried = bWas;
-        });
-        if (bRan) return;
-    }
+    // The settings sheet's OK changes the styles and texts read here.
+    const std::unique_lock<std::mutex> lock = LockInstanceDisplay(lpData);
     // The dock takes UTF-8, cut to 500 bytes on a character boundary.
     char szLabel[501];
     StringCchPrintfA(szLabel, 501, "%S", DisplayText(lpData, lpData->iLabelData).c_str());
