@@ -150,9 +150,6 @@ void ShowKeptList(_DOCKLET_STATE* lpData, const PROFILE_COPY& copy, const std::u
     {
         std::lock_guard<std::mutex> lock(lpData->stripsLock);
         if (lpData->szKeptKey == key && lpData->strips.Count() > 0) return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(lpData->stripsLock);
         lpData->iCurrentStrip = -1;
     }
     FreeStrips(lpData);

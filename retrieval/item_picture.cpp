@@ -159,10 +159,8 @@ std::u16string PictureFileName(std::u16string_view szImageURL, const IMAGE_LINK_
     }
 
     // FNV-1a over the address's UTF-8: the same address gives the same name.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : Utf16ToUtf8(szImageURL)) hash = (hash ^ c) * 0x100000001b3ull;
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, Fnv1a64(Utf16ToUtf8(szImageURL)));
     return u"strip-" + Utf8ToUtf16(hex) + ExtensionForType(szType);
 }
 

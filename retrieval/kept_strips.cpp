@@ -93,15 +93,6 @@ void RemoveEmptyFolder(std::u16string_view path) { RemoveDirectoryW(std::u16stri
 
 // --- Hashes and names.
 
-std::uint64_t Fnv1a64(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
 std::u16string Hex16(std::uint64_t value) {
     static const char16_t digits[] = u"0123456789abcdef";
     std::u16string hex(16, u'0');

@@ -60,6 +60,12 @@ GpBitmap* PrivateBitmap(GpBitmap* pDecoded) {
 
 std::u16string DownloadFolder() { return DownloadFolderPath(0); }
 
+std::uint64_t Fnv1a64(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+    return hash;
+}
+
 HttpRequest ImageRequest(LPCWSTR szImageURL, const std::atomic<bool>* pbCancel) {
     HttpRequest request;
     request.url = RequestAddress(WideView(szImageURL));

@@ -3,6 +3,7 @@
 // memory while the strip is the one shown.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ constexpr long IMAGE_TIMEOUT_MS = 300000;
 // file, $XDG_CACHE_HOME/ZandelleDocklet (~/.cache/ZandelleDocklet). Empty
 // when the layer cannot name that folder (its path is too long for one).
 std::u16string DownloadFolder();
+
+// FNV-1a, 64 bits, of the bytes: the hash the names the docklet makes up
+// for the download and kept folders are formed from.
+std::uint64_t Fnv1a64(std::string_view bytes);
 
 // Whether a file of this name may be created in the download folder: not
 // empty, not "." or "..", no '/', '\', control character or any of <>:"|?*,
