@@ -135,8 +135,8 @@ void LetGoOfOtherStrip(_DOCKLET_STATE* lpData, const std::u16string& current) {
 
 namespace {
 
-// Moves the records of one list into another, which must be empty: the
-// blocks change hands, no record is copied.
+// Exchanges the records of two lists: the blocks change hands, no record
+// is copied.
 void SwapStripLists(AeDynArray<_COMIC_DATA>& a, AeDynArray<_COMIC_DATA>& b) {
     std::swap(a.data, b.data);
     std::swap(a.count, b.count);
