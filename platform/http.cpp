@@ -1,19 +1,24 @@
-// HTTP GET over libcurl, and the decoding of a feed's bytes to UTF-16.
+// HTTP GET, and the decoding of a feed's bytes to text.
 //
-// libcurl does the protocol work; what lives here is the policy every
-// transfer shares (which schemes, how many redirects, how long a stall may
-// last, how big a body may grow) and the translation of libcurl's result into
-// the result code and stage the docklet reports. The stage cannot be read off
-// libcurl's code alone (a time-out or a receive error can happen anywhere), so
-// the callbacks follow the transfer's progress in Transfer::phase.
+// The transfers themselves run in a helper process, zandelle-net
+// (net_helper.cpp, over libcurl), so the dock never maps libcurl and its TLS
+// libraries; here a transfer hands its request to an idle helper or starts
+// one, passes the body on as it comes and stops the helper when the
+// transfer is stopped.
 #include "platform/http.h"
 
-#include <curl/curl.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cerrno>
 #include <cstdint>
@@ -26,249 +31,16 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/http_wire.h"
 #include "platform/text.h"
+
+extern char** environ;
 
 namespace platform {
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-// ---- the transfer ----
-
-void EnsureCurlInitialised() {
-    // curl_global_init is not safe to race; the first transfer on any thread
-    // does it for all.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
-           });
-}
-
-struct Transfer {
-    const HttpRequest& request;
-    HttpResponse& response;
-    // Where a failure now would have happened. Connect until the request is
-    // about to be sent, Headers until the blank line that ends the final
-    // response's headers, then Body.
-    HttpStage phase = HttpStage::Connect;
-    long currentStatus = 0;
-    bool currentHasLocation = false;
-    std::size_t received = 0;
-    bool sawHttps = false;
-    bool downgradeRefused = false;
-    // A redirect was taken: an address libcurl refuses from now on came
-    // from a server's answer, not from the request.
-    bool redirected = false;
-};
-
-struct PrerequestContext {
-    Transfer* transfer;
-    CURL* curl;
-};
-
-// Before each request, the first and every redirected one, once libcurl has
-// the connection. The redirect protocols stop an https address from leading
-// to http, but they are set once for the whole transfer, so a chain that
-// goes http -> https -> http would get through them; this catches it before
-// the request goes out in the clear.
-int OnPrerequest(void* user, char*, char*, int, int) {
-    auto* c = static_cast<PrerequestContext*>(user);
-    Transfer* t = c->transfer;
-    t->phase = HttpStage::Headers;
-    char* url = nullptr;
-    curl_easy_getinfo(c->curl, CURLINFO_EFFECTIVE_URL, &url);
-    bool https = url && StartsWithNoCase(url, "https:");
-    if (https) t->sawHttps = true;
-    if (!https && t->sawHttps) {
-        t->downgradeRefused = true;
-        return CURL_PREREQFUNC_ABORT;
-    }
-    return CURL_PREREQFUNC_OK;
-}
-
-// The value of a header line "Name: value" when the line has that name,
-// without the blanks around it and the line's end.
-std::optional<std::string> HeaderValue(std::string_view line, std::string_view nameAndColon) {
-    if (!StartsWithNoCase(line, nameAndColon)) return std::nullopt;
-    std::string_view v = line.substr(nameAndColon.size());
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n'))
-        v.remove_suffix(1);
-    return std::string(v);
-}
-
-// One call per header line, for every response on the way: the status line
-// starts a response, the blank line ends its headers. The validators and
-// Retry-After are kept from the response whose headers came last, so a
-// redirect's or an interim response's never outlive it. That blank line means
-// the final response's headers are complete unless the response was interim
-// (1xx) or a redirect libcurl goes on to follow.
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    if (StartsWithNoCase(line, "HTTP/")) {
-        t->currentStatus = 0;
-        std::size_t sp = line.find(' ');
-        if (sp != std::string_view::npos)
-            std::from_chars(line.data() + sp + 1, line.data() + line.size(), t->currentStatus);
-        t->currentHasLocation = false;
-        t->phase = HttpStage::Headers;
-        t->response.etag.clear();
-        t->response.lastModified.clear();
-        t->response.retryAfter.clear();
-    } else if (StartsWithNoCase(line, "Location:")) {
-        t->currentHasLocation = true;
-    } else if (auto etag = HeaderValue(line, "ETag:")) {
-        t->response.etag = *std::move(etag);
-    } else if (auto modified = HeaderValue(line, "Last-Modified:")) {
-        t->response.lastModified = *std::move(modified);
-    } else if (auto retry = HeaderValue(line, "Retry-After:")) {
-        t->response.retryAfter = *std::move(retry);
-    } else if (line == "\r\n" || line == "\n") {
-        bool interim = t->currentStatus / 100 == 1;
-        // libcurl follows a 3xx that names a Location, except 304, which is
-        // an answer in its own right.
-        bool followed = t->currentStatus / 100 == 3 && t->currentStatus != 304 && t->currentHasLocation;
-        if (followed) {
-            t->phase = HttpStage::Connect;
-            t->redirected = true;
-        }
-        else if (!interim)
-            t->phase = HttpStage::Body;
-    }
-    return size * count;
-}
-
-// The limit is counted here because CURLOPT_MAXFILESIZE only acts on a
-// Content-Length announced in advance: a chunked or close-delimited body
-// would otherwise grow without bound.
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    std::size_t n = size * count;
-    t->phase = HttpStage::Body;
-    if (n > t->request.maxBody - std::min(t->received, t->request.maxBody)) {
-        t->response.tooLarge = true;
-        return 0;
-    }
-    t->received += n;
-    if (t->request.sink) return t->request.sink(data, n) ? n : 0;
-    t->response.body.append(data, n);
-    return n;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* t = static_cast<Transfer*>(user);
-    return t->request.cancel && t->request.cancel->load() ? 1 : 0;
-}
-
-// Only an absolute http or https address with a host is worth a connection.
-// libcurl would guess "http://" for an address without a scheme; we refuse it
-// rather than guess what a mistyped address meant.
-std::optional<std::string> SchemeOf(const std::string& url) {
-    // libcurl reads "http:///path" as the host "path" and would look that
-    // up: an address whose authority is empty has no host.
-    const std::size_t authority = url.find("://");
-    if (authority == std::string::npos || authority + 3 >= url.size() || url[authority + 3] == '/' ||
-        url[authority + 3] == '\\')
-        return std::nullopt;
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    std::optional<std::string> result;
-    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && *host != '\0') {
-        std::string s = scheme;
-        if (s == "http" || s == "https") result = s;
-    }
-    curl_free(scheme);
-    curl_free(host);
-    return result;
-}
-
-void Fail(HttpResponse& r, HRESULT hr, HttpStage stage) {
-    r.hr = hr;
-    r.failedAt = stage;
-}
-
-void Classify(CURLcode code, const Transfer& t, HttpResponse& r) {
-    switch (code) {
-    case CURLE_OK:
-        return;
-    case CURLE_ABORTED_BY_CALLBACK:
-        if (t.downgradeRefused)
-            Fail(r, E_FAIL, HttpStage::Headers);
-        else
-            Fail(r, E_ABORT, t.phase);
-        return;
-    case CURLE_UNSUPPORTED_PROTOCOL:  // also a redirect to another scheme
-    case CURLE_URL_MALFORMAT:
-        // The request's own address was checked before the transfer began,
-        // so after a redirect it is the answer that cannot be followed.
-        Fail(r, E_FAIL, t.redirected ? HttpStage::Headers : HttpStage::Address);
-        return;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        Fail(r, INET_E_RESOURCE_NOT_FOUND, HttpStage::Connect);
-        return;
-    case CURLE_COULDNT_CONNECT:
-        Fail(r, INET_E_CANNOT_CONNECT, HttpStage::Connect);
-        return;
-    case CURLE_OPERATION_TIMEDOUT:
-        Fail(r, INET_E_CONNECTION_TIMEOUT, t.phase);
-        return;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_USE_SSL_FAILED:
-    case CURLE_SEND_ERROR:
-        Fail(r, E_FAIL, HttpStage::Connect);
-        return;
-    case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_TOO_MANY_REDIRECTS:
-        Fail(r, E_FAIL, HttpStage::Headers);
-        return;
-    case CURLE_WRITE_ERROR:        // over the limit, or the sink said no
-    case CURLE_FILESIZE_EXCEEDED:  // over the limit by Content-Length
-        r.tooLarge = r.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
-        [[fallthrough]];
-    case CURLE_PARTIAL_FILE:       // the body ended before its length
-        Fail(r, E_FAIL, HttpStage::Body);
-        return;
-    case CURLE_OUT_OF_MEMORY:
-    case CURLE_FAILED_INIT:
-        Fail(r, E_FAIL, HttpStage::Setup);
-        return;
-    default:  // CURLE_RECV_ERROR and the rest: wherever the transfer was
-        Fail(r, E_FAIL, t.phase);
-        return;
-    }
-}
-
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-bool Append(Slist& list, const std::string& line) {
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
-    if (!next) return false;
-    list.release();
-    list.reset(next);
-    return true;
-}
 
 // ---- decoding ----
 
@@ -486,127 +258,258 @@ std::optional<std::string> FindXmlDeclaration(std::string_view bytes) {
 
 namespace {
 
-// The sockets of the transfers under way, by their cancel flag, so a stop
-// can wake a transfer that waits for a silent server at once instead of at
-// its next progress call (about once a second).
-std::mutex gSocketsMutex;
-std::multimap<const std::atomic<bool>*, curl_socket_t> gSockets;
+// ---- the transfer, in the helper ----
 
-curl_socket_t OnOpenSocket(void* user, curlsocktype, struct curl_sockaddr* address) {
-    curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd != CURL_SOCKET_BAD && user != nullptr) {
-        std::lock_guard<std::mutex> lock(gSocketsMutex);
-        gSockets.emplace(static_cast<const std::atomic<bool>*>(user), fd);
-    }
-    return fd;
-}
-
-int OnCloseSocket(void*, curl_socket_t fd) {
-    {
-        std::lock_guard<std::mutex> lock(gSocketsMutex);
-        for (auto it = gSockets.begin(); it != gSockets.end(); ++it)
-            if (it->second == fd) {
-                gSockets.erase(it);
-                break;
-            }
-    }
-    return ::close(fd);
-}
-
-}  // namespace
-
-namespace {
 std::atomic<long> gTimeoutOverride{0};
+
+// Where the helper program is: beside this library, never found on a
+// search path.
+std::string HelperPath() {
+    static const std::string path = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&HttpGet), &info) == 0 || info.dli_fname == nullptr) return std::string();
+        std::string library = info.dli_fname;
+        const std::size_t slash = library.rfind('/');
+        return (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/zandelle-net";
+    }();
+    return path;
+}
+
+// A helper's end of the channel, its own process once started.
+struct Helper {
+    int fd = -1;
+    std::chrono::steady_clock::time_point idleSince;
+};
+
+// Helpers that finished their last transfer and wait for the next; a
+// transfer takes one or starts one, so transfers on many threads run side
+// by side.
+std::mutex gIdleMutex;
+std::vector<Helper> gIdle;
+constexpr std::size_t kMaxIdleHelpers = 4;
+
+std::optional<Helper> StartHelper() {
+    const std::string program = HelperPath();
+    if (program.empty()) return std::nullopt;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Its standard streams go nowhere: a helper that outlives a transfer
+    // must not hold the dock's output open for whoever reads it.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], wire::kChannelFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, wire::kChannelFd + 1);
+    char* argv[] = {const_cast<char*>("zandelle-net"), nullptr};
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    if (!started) {
+        ::close(pair[0]);
+        return std::nullopt;
+    }
+    // The first process hands on to a child of its own and ends at once.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return Helper{pair[0], {}};
+}
+
+// An idle helper still worth a request: not idle so long that it may be
+// ending, and with nothing to read (an end of stream: it has ended).
+std::optional<Helper> TakeIdleHelper() {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(gIdleMutex);
+    while (!gIdle.empty()) {
+        Helper h = gIdle.back();
+        gIdle.pop_back();
+        pollfd p{h.fd, POLLIN, 0};
+        if (now - h.idleSince < std::chrono::seconds(wire::kReuseIdleSeconds) && ::poll(&p, 1, 0) == 0) return h;
+        ::close(h.fd);
+    }
+    return std::nullopt;
+}
+
+void ReturnHelper(Helper h) {
+    h.idleSince = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(gIdleMutex);
+    if (gIdle.size() < kMaxIdleHelpers) {
+        gIdle.push_back(h);
+        return;
+    }
+    ::close(h.fd);
+}
+
+// The transfers that can be stopped, by their cancel flag, each with an
+// event that wakes its wait at once instead of at its next look at the flag.
+std::mutex gWakersMutex;
+std::multimap<const std::atomic<bool>*, int> gWakers;
+
+class Waker {
+public:
+    explicit Waker(const std::atomic<bool>* cancel) : cancel_(cancel) {
+        if (!cancel_) return;
+        fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (fd_ < 0) return;
+        std::lock_guard<std::mutex> lock(gWakersMutex);
+        gWakers.emplace(cancel_, fd_);
+    }
+    ~Waker() {
+        if (fd_ < 0) return;
+        {
+            std::lock_guard<std::mutex> lock(gWakersMutex);
+            for (auto it = gWakers.begin(); it != gWakers.end(); ++it)
+                if (it->second == fd_) {
+                    gWakers.erase(it);
+                    break;
+                }
+        }
+        ::close(fd_);
+    }
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+    int fd() const { return fd_; }
+    bool Raised() const { return cancel_ && cancel_->load(); }
+
+private:
+    const std::atomic<bool>* cancel_;
+    int fd_ = -1;
+};
+
+void Fail(HttpResponse& r, HRESULT hr, HttpStage stage) {
+    r.hr = hr;
+    r.failedAt = stage;
+}
+
+enum class Outcome { Done, HelperGone };
+
+// One request to one helper, its answer read into `response`. HelperGone
+// before any answer means the helper had ended before it read the request.
+// A raised cancel flag or a sink that wants no more stops the transfer: the
+// helper is told, and its answer says where the transfer was.
+Outcome Exchange(int fd, const HttpRequest& request, long timeoutMs, const Waker& waker, HttpResponse& response,
+                 bool& answered) {
+    if (!wire::SendAll(fd, wire::EncodeRequest(request, timeoutMs))) return Outcome::HelperGone;
+    HttpStage stage = HttpStage::Connect;
+    bool stopSent = false;
+    bool sinkRefused = false;
+    auto stop = [&] {
+        if (stopSent) return true;
+        stopSent = true;
+        return wire::SendFrame(fd, wire::Kind::Stop, {});
+    };
+    const auto giveUpAt = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(2); };
+    std::chrono::steady_clock::time_point stopDeadline{};
+    for (;;) {
+        if (!stopSent && waker.Raised()) {
+            if (!stop()) break;
+            stopDeadline = giveUpAt();
+        }
+        pollfd p[2] = {{fd, POLLIN, 0}, {waker.fd(), POLLIN, 0}};
+        // Without an event the flag is looked at every so often; once told
+        // to stop, the helper has a moment to say where it was.
+        const int wait = stopSent ? 100 : 250;
+        const int ready = ::poll(p, !stopSent && waker.fd() >= 0 ? 2 : 1, wait);
+        if (ready < 0 && errno != EINTR) break;
+        if (stopSent && std::chrono::steady_clock::now() > stopDeadline) break;
+        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        wire::Kind kind{};
+        std::uint32_t length = 0;
+        std::string payload;
+        // Without a sink the body goes straight where it is kept.
+        if (!wire::ReadHead(fd, &kind, &length) ||
+            !wire::ReadPayload(fd, length, kind == wire::Kind::Body && !request.sink ? &response.body : &payload))
+            break;
+        answered = true;
+        switch (kind) {
+        case wire::Kind::Stage:
+            if (payload.size() == 1 && payload[0] >= 0 && payload[0] <= static_cast<char>(HttpStage::Body))
+                stage = static_cast<HttpStage>(payload[0]);
+            break;
+        case wire::Kind::Headers:
+            wire::DecodeResponse(payload, &response);
+            response.hr = S_OK;
+            response.failedAt = HttpStage::None;
+            break;
+        case wire::Kind::Body:
+            stage = HttpStage::Body;
+            if (request.sink && !sinkRefused && !request.sink(payload.data(), payload.size())) {
+                sinkRefused = true;
+                if (!stop()) return Outcome::HelperGone;
+                stopDeadline = giveUpAt();
+            }
+            break;
+        case wire::Kind::End: {
+            std::string body = std::move(response.body);
+            if (!wire::DecodeResponse(payload, &response)) Fail(response, E_FAIL, stage);
+            response.body = std::move(body);
+            // The sink's refusal is the transfer's failure whatever the
+            // helper made of the rest.
+            if (sinkRefused) Fail(response, E_FAIL, HttpStage::Body);
+            return Outcome::Done;
+        }
+        default:
+            Fail(response, E_FAIL, stage);
+            return Outcome::HelperGone;
+        }
+    }
+    // The helper ended, broke the channel or did not answer a stop.
+    if (sinkRefused)
+        Fail(response, E_FAIL, HttpStage::Body);
+    else if (stopSent)
+        Fail(response, E_ABORT, stage);
+    else
+        Fail(response, E_FAIL, answered ? stage : HttpStage::Setup);
+    return Outcome::HelperGone;
+}
+
 }  // namespace
 
 void SetHttpTimeoutOverride(long milliseconds) { gTimeoutOverride = milliseconds; }
 
 void CancelTransfers(const std::atomic<bool>* cancel) {
-    std::lock_guard<std::mutex> lock(gSocketsMutex);
-    auto range = gSockets.equal_range(cancel);
-    for (auto it = range.first; it != range.second; ++it) ::shutdown(it->second, SHUT_RDWR);
+    std::lock_guard<std::mutex> lock(gWakersMutex);
+    auto range = gWakers.equal_range(cancel);
+    for (auto it = range.first; it != range.second; ++it) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(it->second, &one, sizeof one);
+    }
 }
 
 HttpResponse HttpGet(const HttpRequest& request) {
     HttpResponse response;
-    EnsureCurlInitialised();
-
-    std::optional<std::string> scheme = SchemeOf(request.url);
-    if (!scheme) {
-        Fail(response, E_FAIL, HttpStage::Address);
+    if (request.cancel && request.cancel->load()) {
+        Fail(response, E_ABORT, HttpStage::Connect);
         return response;
     }
+    const long shortened = gTimeoutOverride.load();
+    const long timeoutMs = request.timeoutMs > 0 && shortened > 0 ? shortened : request.timeoutMs;
+    const Waker waker(request.cancel);
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        Fail(response, E_FAIL, HttpStage::Setup);
-        return response;
+    // An idle helper may have ended just as it was handed the request; then
+    // a new one gets it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::optional<Helper> helper = attempt == 0 ? TakeIdleHelper() : std::nullopt;
+        const bool reused = helper.has_value();
+        if (!helper) helper = StartHelper();
+        if (!helper) {
+            Fail(response, E_FAIL, HttpStage::Setup);
+            return response;
+        }
+        response = HttpResponse();
+        bool answered = false;
+        const Outcome outcome = Exchange(helper->fd, request, timeoutMs, waker, response, answered);
+        if (outcome == Outcome::Done) {
+            ReturnHelper(*helper);
+        } else {
+            ::close(helper->fd);
+            if (reused && !answered && !(request.cancel && request.cancel->load())) continue;
+        }
+        break;
     }
-
-    Slist headers;
-    bool listOk = true;
-    for (const auto& [name, value] : request.headers)
-        listOk = listOk && Append(headers, value.empty() ? name + ";" : name + ": " + value);
-    if (request.noCache)
-        listOk = listOk && Append(headers, "Cache-Control: no-cache") && Append(headers, "Pragma: no-cache");
-
-    Transfer transfer{request, response};
-    PrerequestContext prerequest{&transfer, curl.get()};
-    CURL* h = curl.get();
-    CURLcode setup = CURLE_OK;
-    auto check = [&](CURLcode c) {
-        if (setup == CURLE_OK) setup = c;
-    };
-    check(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
-    // Signals would reach whichever thread libcurl's resolver time-out fires in.
-    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, *scheme == "https" ? "https" : "http,https"));
-    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
-    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.lowSpeedTimeSeconds)));
-    if (request.timeoutMs > 0) {
-        const long shortened = gTimeoutOverride.load();
-        check(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, shortened > 0 ? shortened : request.timeoutMs));
-    }
-    if (request.maxBody <= static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
-        check(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody)));
-    check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
-    if (!request.userAgent.empty()) check(curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str()));
-    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody));
-    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
-    check(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader));
-    check(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
-    check(curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnPrerequest));
-    check(curl_easy_setopt(h, CURLOPT_PREREQDATA, &prerequest));
-    check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
-    check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress));
-    check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
-    if (request.cancel != nullptr) {
-        check(curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket));
-        check(curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, const_cast<std::atomic<bool>*>(request.cancel)));
-        check(curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket));
-    }
-    if (setup != CURLE_OK || !listOk) {
-        Fail(response, E_FAIL, HttpStage::Setup);
-        return response;
-    }
-
-    CURLcode code = curl_easy_perform(h);
-
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    char* contentType = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
-        response.contentType = contentType;
-    char* effective = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-        response.effectiveUrl = effective;
-
-    Classify(code, transfer, response);
     // Half a body is not a smaller body: nobody should parse it by mistake.
     if (response.hr != S_OK) response.body.clear();
     return response;
@@ -737,7 +640,9 @@ int DaysInMonth(std::int64_t y, int m) {
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && StartsWithNoCase(a, b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+           });
 }
 
 // Reads an HTTP date from the front of `s` piece by piece; every reader

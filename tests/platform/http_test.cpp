@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -683,6 +689,95 @@ TEST_F(HttpGetTest, TransfersRunOnManyThreadsAtOnce) {
         EXPECT_EQ(r.body, "same for all");
     }
     EXPECT_EQ(server.Hits("/shared"), kThreads);
+}
+
+// The transfers run in helper processes; these see them from outside.
+class TransferHelpers : public HttpGetTest {
+protected:
+    // A mark in the environment the helpers inherit, so this test finds its
+    // own among the helpers of tests running beside it.
+    void SetUp() override {
+        HttpGetTest::SetUp();
+        mark_ = "ZANDELLE_TEST_HELPER_MARK=" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        setenv("ZANDELLE_TEST_HELPER_MARK", mark_.substr(mark_.find('=') + 1).c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ZANDELLE_TEST_HELPER_MARK");
+        HttpGetTest::TearDown();
+    }
+    std::vector<pid_t> Helpers() const {
+        std::vector<pid_t> found;
+        DIR* proc = opendir("/proc");
+        while (dirent* e = proc ? readdir(proc) : nullptr) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (pid <= 0) continue;
+            std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+            std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+            if (all.find(std::string(mark_) + '\0') != std::string::npos || all.ends_with(mark_))
+                found.push_back(pid);
+        }
+        if (proc) closedir(proc);
+        return found;
+    }
+
+private:
+    std::string mark_;
+};
+
+TEST_F(TransferHelpers, OneHelperServesTransfersInTurnAndTheDockNeverMapsLibcurl) {
+    server.On("/one", Reply().Body("first"));
+    server.On("/two", Reply().Body("second"));
+    EXPECT_EQ(Get("/one").body, "first");
+    const std::vector<pid_t> after = Helpers();
+    EXPECT_EQ(after.size(), 1u);
+    EXPECT_EQ(Get("/two").body, "second");
+    EXPECT_EQ(Helpers(), after) << "the idle helper took the second transfer";
+
+    std::ifstream maps("/proc/self/maps");
+    std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.find("libcurl"), std::string::npos);
+}
+
+TEST_F(TransferHelpers, AHelperThatEndedWhileIdleIsReplaced) {
+    server.On("/again", Reply().Body("still here"));
+    ASSERT_EQ(Get("/again").body, "still here");
+    for (pid_t pid : Helpers()) ::kill(pid, SIGKILL);
+    for (int i = 0; i < 500 && !Helpers().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const HttpResponse r = Get("/again");
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.body, "still here");
+}
+
+TEST_F(TransferHelpers, AStoppedTransferLeavesItsHelperForTheNext) {
+    server.On("/stall", Reply().Body("never sent").Behave(Behaviour::StallAfterHeaders));
+    server.On("/next", Reply().Body("next one"));
+    std::atomic<bool> cancel{false};
+    HttpRequest request = RequestFor("/stall");
+    request.cancel = &cancel;
+    std::thread stopper([&] {
+        server.WaitForHits("/stall", 1);
+        cancel = true;
+        CancelTransfers(&cancel);
+    });
+    EXPECT_EQ(HttpGet(request).hr, E_ABORT);
+    stopper.join();
+    const std::vector<pid_t> helpers = Helpers();
+    EXPECT_EQ(helpers.size(), 1u);
+
+    // The stall limit is far off: only the stop ended the first transfer,
+    // and the same helper takes the next.
+    EXPECT_EQ(Get("/next").body, "next one");
+    EXPECT_EQ(Helpers(), helpers);
+
+    request.url = server.Url("/next");
+    request.cancel = nullptr;
+    request.sink = [](const char*, std::size_t) { return false; };
+    const HttpResponse refused = HttpGet(request);
+    EXPECT_EQ(refused.hr, E_FAIL);
+    EXPECT_EQ(refused.failedAt, HttpStage::Body);
+    EXPECT_EQ(refused.status, 200);
+    EXPECT_EQ(Helpers(), helpers);
 }
 
 }  // namespace
