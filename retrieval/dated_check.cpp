@@ -33,7 +33,7 @@ std::u16string FailureText(const HttpResponse& response) {
                u"again later.";
     if (response.hr == INET_E_CONNECTION_TIMEOUT) return u"The server did not answer in time: try again later.";
     switch (response.failedAt) {
-    case HttpStage::Setup: return u"The request could not be prepared (memory may be short): try again.";
+    case HttpStage::Setup: return u"The request could not be prepared (the transfer helper zandelle-net did not start, or memory is short): try again.";
     case HttpStage::Connect:
         return u"No connection could be made (a secure connection failed, or the request could not be sent): "
                u"check the address, or try again later.";

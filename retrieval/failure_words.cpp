@@ -32,7 +32,7 @@ std::u16string FailedTransfer(const TRANSFER_FACTS& facts, const std::u16string&
     default: break;
     }
     switch (facts.failedAt) {
-    case HttpStage::Setup: return u"The request could not be prepared (memory may be short)";
+    case HttpStage::Setup: return u"The request could not be prepared (the transfer helper zandelle-net did not start, or memory is short)";
     case HttpStage::Address: return u"The " + what + u" address is not an http or https address";
     case HttpStage::Connect:
         return u"No connection to the " + server + u" could be made (a secure connection failed, or the request "

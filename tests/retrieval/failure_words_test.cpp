@@ -58,7 +58,7 @@ TEST(FailureWords, EachThingATransferTellsReadsAsASentenceWithTheAddress) {
          "The feed's address is not an http or https address"},
         {"stopped", Failed(E_ABORT), TransferFor::Feed, "The transfer was stopped"},
         {"E_FAIL before the transfer", Failed(E_FAIL, HttpStage::Setup), TransferFor::Feed,
-         "The request could not be prepared (memory may be short)"},
+         "The request could not be prepared (the transfer helper zandelle-net did not start, or memory is short)"},
         {"E_FAIL on the address", Failed(E_FAIL, HttpStage::Address), TransferFor::Strip,
          "The strip's address is not an http or https address"},
         {"E_FAIL connecting", Failed(E_FAIL, HttpStage::Connect), TransferFor::Feed,
