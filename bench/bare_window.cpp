@@ -7,6 +7,9 @@
 //                      input: "report" prints "memory: rss=KB" (VmRSS of
 //                      /proc/self/status, as the dock's "print memory" does),
 //                      "quit" or the end of the input exits
+//   ... caption        either of them also drawing one line of text under
+//                      the square, as a dock draws its icon's caption: what
+//                      text costs any program that shows some
 #include <QApplication>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -30,12 +33,16 @@ std::string ResidentKb() {
 
 class BareWindow : public QWidget {
 public:
-    explicit BareWindow(bool bOnce) : bOnce_(bOnce) { setFixedSize(128, 128); }
+    BareWindow(bool bOnce, bool bCaption) : bOnce_(bOnce), bCaption_(bCaption) { setFixedSize(128, 128); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect().adjusted(8, 8, -8, -8), QColor(90, 110, 140, 160));
+        if (bCaption_) {
+            p.setPen(Qt::white);
+            p.drawText(QRect(0, 100, 128, 28), Qt::AlignCenter, QStringLiteral("Cat and Bird"));
+        }
         if (bPainted_) return;
         bPainted_ = true;
         // Quit once the paint has been handed on, not inside it.
@@ -49,6 +56,7 @@ protected:
 
 private:
     bool bOnce_;
+    bool bCaption_;
     bool bPainted_ = false;
 };
 
@@ -56,14 +64,16 @@ private:
 
 int main(int argc, char** argv) {
     const std::string szMode = argc > 1 ? argv[1] : "";
-    if (szMode != "once" && szMode != "idle") {
-        std::fprintf(stderr, "Usage: bare_window once|idle\n"
-                             "  once  show one 128 x 128 window, paint it once and exit\n"
-                             "  idle  show it, print 'painted', then read 'report' or 'quit' lines\n");
+    const bool bCaption = argc > 2 && std::strcmp(argv[2], "caption") == 0;
+    if ((szMode != "once" && szMode != "idle") || (argc > 2 && !bCaption)) {
+        std::fprintf(stderr, "Usage: bare_window once|idle [caption]\n"
+                             "  once     show one 128 x 128 window, paint it once and exit\n"
+                             "  idle     show it, print 'painted', then read 'report' or 'quit' lines\n"
+                             "  caption  also draw a line of text in it\n");
         return 2;
     }
     QApplication app(argc, argv);
-    BareWindow window(szMode == "once");
+    BareWindow window(szMode == "once", bCaption);
     window.show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

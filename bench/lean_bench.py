@@ -15,6 +15,10 @@ the target:
     feed-update  feed_bench's BM_RetrieveFeedStrips against
                  BM_Libxml2BareParse (medians)
 
+and, beside the first two, the same bare window drawing one line of
+caption text (bare_window ... caption): the part of the dock's figures that
+any program showing text pays (fonts found, read and shaped).
+
 Everything runs on the offscreen platform with its own config and cache
 folders; the feeds and their pictures are served here on 127.0.0.1, and
 every other address goes to a dead proxy port on 127.0.0.1.
@@ -179,9 +183,9 @@ class Bench:
             fail("the dock's update of the one-item feed did not succeed:\n" + out)
         return int(out.split("memory: rss=", 1)[1].split()[0])
 
-    def idle_bare(self):
+    def idle_bare(self, caption=False):
         home = self.home(1)
-        proc = subprocess.Popen([self.bare, "idle"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([self.bare, "idle"] + (["caption"] if caption else []), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.env(home), cwd=home, text=True)
         if proc.stdout.readline().strip() != "painted":
             fail("bare_window idle did not paint")
@@ -205,9 +209,9 @@ class Bench:
         elapsed = time.perf_counter() - begin
         return elapsed, "paint-probe: icon drawn" in err
 
-    def startup_bare(self, home):
+    def startup_bare(self, home, caption=False):
         begin = time.perf_counter()
-        proc = subprocess.Popen([self.bare, "once"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([self.bare, "once"] + (["caption"] if caption else []), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.env(home, probe=True), cwd=home, text=True)
         self.finish(proc, "bare_window once")
         return time.perf_counter() - begin
@@ -269,18 +273,24 @@ def main():
         bare = statistics.median(bench.idle_bare() for _ in range(IDLE_RUNS))
         print("idle-rss: dock=%.1f MB bare=%.1f MB ratio=%.2f (target 1.30)" % (mb(dock), mb(bare), dock / bare),
               flush=True)
+        captioned = statistics.median(bench.idle_bare(caption=True) for _ in range(IDLE_RUNS))
+        print("idle-rss-with-caption: dock=%.1f MB bare+caption=%.1f MB ratio=%.2f (text alone: %.1f MB)"
+              % (mb(dock), mb(captioned), dock / captioned, mb(captioned - bare)), flush=True)
 
         # One home each, kept over the runs: the first runs of each fill the
         # disk cache and are not counted; the rest alternate which goes first.
         dock_home, bare_home = bench.home(1), bench.home(1)
         bench.startup_dock(dock_home)
         bench.startup_bare(bare_home)
-        dock_times, bare_times, drawn = [], [], 0
+        bench.startup_bare(bare_home, caption=True)
+        dock_times, bare_times, captioned_times, drawn = [], [], [], 0
         for i in range(STARTUP_RUNS):
             if i % 2 == 0:
                 elapsed, was_drawn = bench.startup_dock(dock_home)
                 bare_times.append(bench.startup_bare(bare_home))
+                captioned_times.append(bench.startup_bare(bare_home, caption=True))
             else:
+                captioned_times.append(bench.startup_bare(bare_home, caption=True))
                 bare_times.append(bench.startup_bare(bare_home))
                 elapsed, was_drawn = bench.startup_dock(dock_home)
             dock_times.append(elapsed)
@@ -290,6 +300,9 @@ def main():
             drawn, STARTUP_RUNS)
         print("startup: dock=%.1f ms bare=%.1f ms ratio=%.2f (target 1.50)%s" % (dock_ms, bare_ms, dock_ms / bare_ms,
                                                                                   note), flush=True)
+        captioned_ms = statistics.median(captioned_times) * 1000
+        print("startup-with-caption: dock=%.1f ms bare+caption=%.1f ms ratio=%.2f (text alone: %.1f ms)"
+              % (dock_ms, captioned_ms, dock_ms / captioned_ms, captioned_ms - bare_ms), flush=True)
 
         big, small = [], []
         for _ in range(PEAK_RUNS):
