@@ -65,7 +65,7 @@ __attribute__((visibility("default"))) void DockletSetImageFile(HWND hwndDocklet
         dock.Trace("DockletSetImageFile " + Quoted(path));
         if (DockletIcon* icon = dock.Find(hwndDocklet)) {
             icon->imageFile = path;
-            icon->image = QImage(QString::fromStdString(dock.ResolvePath(path)));
+            icon->image = DecodeImageFile(QString::fromStdString(dock.ResolvePath(path)));
             dock.Repaint(icon);
         }
     });

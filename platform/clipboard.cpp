@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/qt_bridge.h"
 #include "platform/text.h"
 #include "platform/ui_thread.h"
 
@@ -76,7 +77,7 @@ public:
 protected:
     QVariant retrieveData(const QString& type, QMetaType preferred) const override {
         if (type == kImage && !picture_.isEmpty()) {
-            const QImage image = QImage::fromData(picture_);
+            const QImage image = DecodeImage(picture_);
             if (!image.isNull()) return image;
         }
         return QMimeData::retrieveData(type, preferred);

@@ -18,6 +18,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/qt_bridge.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/windows.h"
@@ -696,7 +697,7 @@ BOOL RegisterModuleResources(HINSTANCE hModule, const char* script, const Resour
     for (const BitmapStatement& bitmap : parsed.bitmaps) {
         const ResourceFile* file = FindFile(bitmap.fileName, files, fileCount);
         if (!file || !file->data || file->size > static_cast<std::size_t>(INT_MAX)) return InvalidResources();
-        QImage image = QImage::fromData(file->data, static_cast<int>(file->size));
+        QImage image = DecodeImage(QByteArrayView(file->data, static_cast<qsizetype>(file->size)));
         if (image.isNull()) return InvalidResources();
         resources->bitmaps.emplace(bitmap.id, std::move(image));
         resources->files.emplace_back(bitmap.fileName, std::string(BytesOf(*file)));

@@ -110,6 +110,30 @@ QImage::Format QtFormat(PixelFormat format) {
     return format == PixelFormat32bppPARGB ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
 }
 
+// The format a picture's first bytes name, as Qt's readers are keyed; empty
+// for bytes with no signature we know.
+QByteArray SignatureFormat(QByteArrayView head) {
+    if (head.startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (head.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
+    if (head.startsWith("BM")) return "bmp";
+    if (head.startsWith("RIFF") && head.size() >= 12 && head.sliced(8, 4) == "WEBP") return "webp";
+    if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4))) return "tiff";
+    if (head.startsWith(QByteArrayView("\0\0\1\0", 4))) return "ico";
+    if (head.startsWith(QByteArrayView("\0\0\2\0", 4))) return "cur";
+    return {};
+}
+
+// Reads the picture with the one reader of that format. A reader left to
+// detect the format (Qt's default, even when it is told the format) loads
+// every image plugin installed to ask each whether it knows it, and keeps
+// them all mapped, with their libraries, for the life of the process.
+QImage ReadAs(QIODevice& device, const QByteArray& format) {
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 // The formats strips are published in, known by their files' first bytes
 // (downloaded strips often carry the wrong extension, or none). PNG, JPEG,
 // GIF and BMP are Qt's own; WebP and TIFF come with Qt's image-format
@@ -122,14 +146,9 @@ QImage::Format QtFormat(PixelFormat format) {
 // Every reader here announces the size before decoding and allocates
 // through Qt, so the bounds below hold for each of them.
 QByteArray StripFormatOf(QIODevice& device) {
-    const QByteArray head = device.peek(12);
-    if (head.startsWith("\x89PNG\r\n\x1A\n")) return "png";
-    if (head.startsWith("\xFF\xD8\xFF")) return "jpeg";
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return "gif";
-    if (head.startsWith("BM")) return "bmp";
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return "webp";
-    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) return "tiff";
-    return {};
+    QByteArray format = SignatureFormat(device.peek(12));
+    if (format == "ico" || format == "cur") return {};
+    return format;
 }
 
 QString PathOf(LPCWSTR filename) {
@@ -147,7 +166,7 @@ GpStatus DecodeDevice(QIODevice& device, GpBitmap** bitmap) {
     const QByteArray format = StripFormatOf(device);
     if (format.isEmpty()) return UnknownImageFormat;
     QImageReader reader(&device, format);
-    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);  // see ReadAs
     // The header's size spares decoding what is plainly too large ...
     if (QSize announced = reader.size(); announced.isValid() && !WithinDecodeBound(announced))
         return UnknownImageFormat;
@@ -201,6 +220,29 @@ private:
 };
 
 }  // namespace
+
+QImage DecodeImage(QByteArrayView bytes) {
+    if (const QByteArray format = SignatureFormat(bytes); !format.isEmpty()) {
+        QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+        QBuffer buffer(&data);
+        if (buffer.open(QIODevice::ReadOnly)) {
+            QImage image = ReadAs(buffer, format);
+            if (!image.isNull()) return image;
+        }
+    }
+    return QImage::fromData(bytes);
+}
+
+QImage DecodeImageFile(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        if (const QByteArray format = SignatureFormat(file.peek(12)); !format.isEmpty()) {
+            QImage image = ReadAs(file, format);
+            if (!image.isNull()) return image;
+        }
+    }
+    return QImage(path);
+}
 
 IStream* SHCreateMemStream(const BYTE* pInit, UINT cbInit) {
     if (pInit == nullptr && cbInit != 0) return nullptr;

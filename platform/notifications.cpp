@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/notifications_internal.h"
+#include "platform/qt_bridge.h"
 #include "platform/ui_thread.h"
 
 namespace {
@@ -72,7 +73,7 @@ bool gSubscribed = false;  // the signals of the open connection reach gSignals
 
 std::optional<NotificationImage> ImageHint(const std::string& bytes) {
     if (bytes.empty()) return std::nullopt;
-    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    QImage image = DecodeImage(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (image.isNull()) return std::nullopt;
     if (image.width() > kLargestSide || image.height() > kLargestSide) {
         const QSize size = image.size().scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));

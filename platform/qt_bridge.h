@@ -27,6 +27,12 @@ ZP_EXPORT const QImage* ImageOf(GpImage* image);
 // A new image owning a copy of these pixels; release with GdipDisposeImage.
 // Pixels in another format are converted to straight 32-bit ARGB.
 ZP_EXPORT GpImage* ImageFromQImage(const QImage& pixels);
+// Pictures decoded by the reader their first bytes name (PNG, JPEG, GIF,
+// BMP, WebP, TIFF, ICO, CUR), so that Qt loads no other image plugin;
+// bytes of another format, or that reader's failure, go to Qt's own
+// detection, so whatever QImage::fromData or QImage(path) reads is read.
+ZP_EXPORT QImage DecodeImage(QByteArrayView bytes);
+ZP_EXPORT QImage DecodeImageFile(const QString& path);
 // The opaque pixels of a device bitmap (for menus and the dock), or null.
 ZP_EXPORT const QImage* PixelsOfBitmapHandle(HBITMAP hbm);
 

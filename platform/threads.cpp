@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -128,6 +130,11 @@ private:
             lock.unlock();
             task.finish(code);
             task = Task{};
+            // What the routine freed (a feed, its document, pictures) lies
+            // in this thread's malloc arena, among what it keeps: handed
+            // back to the system here rather than kept resident for the
+            // next routine, which may be an hour away.
+            malloc_trim(0);
             if (!wait) return;
             lock.lock();
             wake_.wait_for(lock, kWait, [&] { return !tasks_.empty() || retire_ != retire; });

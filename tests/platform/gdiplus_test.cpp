@@ -19,6 +19,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -918,6 +920,84 @@ TEST_F(GdipDecode, CreateBitmapFromFileDecodesLikeLoadImage) {
     EXPECT_EQ(c, 0xFF00FF00u);
     GdipDisposeImage(AsImage(bitmap));
     EXPECT_EQ(GdipCreateBitmapFromFile(PathOf("none.gif").c_str(), &bitmap), FileNotFound);
+}
+
+// The image plugins this process has mapped, by file name.
+std::set<std::string> MappedImagePlugins() {
+    std::set<std::string> found;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("/imageformats/");
+        if (at >= 0) found.insert(line.mid(at + 14).toStdString());
+    }
+    return found;
+}
+
+// Each picture is read by the one reader its bytes name: Qt left to find
+// the reader itself (even when told the format) loads every image plugin
+// installed, and they stay mapped, with their libraries, for good. Bytes of
+// no known signature still go to Qt's own detection. Strips and the dock's
+// icons are read so; the fixtures are files, since Qt's writers load every
+// plugin too.
+TEST_F(GdipDecode, PicturesLoadOnlyTheImagePluginTheirFormatNeeds) {
+    if (!MappedImagePlugins().empty()) GTEST_SKIP() << "an earlier test in this process loaded Qt's image plugins";
+    ASSERT_TRUE(dir_.isValid());
+    const QString png = QString::fromStdU16String(PathOf("icon.gif"));  // a PNG under a GIF's name
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::WriteOnly));
+    pngFile.write(Fixture("strip.png"));
+    pngFile.close();
+    const QString bare = QString::fromStdU16String(PathOf("skin"));
+    QFile::copy(png, bare + ".png");
+    const QByteArray ppm = QByteArray("P6\n3 2\n255\n") + QByteArray(18, '\x40');
+    auto StripFromStream = [](const QByteArray& bytes) {
+        IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size()));
+        GpBitmap* bitmap = nullptr;
+        QImage pixels;
+        if (GdipCreateBitmapFromStream(stream, &bitmap) == Ok) pixels = *ImageOf(AsImage(bitmap));
+        GdipDisposeImage(AsImage(bitmap));
+        stream->Release();
+        return pixels;
+    };
+
+    struct Row {
+        const char* what;
+        std::function<QImage()> decode;
+        int width, height;
+        QRgb first;  // pixel (0, 0)
+        int tolerance;
+        std::optional<std::set<std::string>> mapped;  // after this row; none once Qt detected a format
+    } rows[] = {
+        {"PNG bytes", [] { return DecodeImage(Fixture("strip.png")); }, 6, 4, 0xFF2080C0, 0, {{}}},
+        {"a PNG file under a GIF's name", [&] { return DecodeImageFile(png); }, 6, 4, 0xFF2080C0, 0, {{}}},
+        {"GIF bytes", [] { return DecodeImage(Gif(3, 2, 3, 2, 2)); }, 3, 2, 0xFF0000FF, 0, {{"libqgif.so"}}},
+        {"a JPEG strip, as the docklet decodes a download", [&] { return StripFromStream(Fixture("strip.jpg")); }, 8, 4,
+         0xFF2080C0, 8,
+         {{"libqgif.so", "libqjpeg.so"}}},
+        {"WebP bytes", [] { return DecodeImage(Fixture("strip.webp")); }, 6, 4, 0xFF2080C0, 0,
+         {{"libqgif.so", "libqjpeg.so", "libqwebp.so"}}},
+        // By Qt's own detection, which asks every plugin (a name that is not
+        // there, for the plugins' extensions).
+        {"a missing file", [&] { return DecodeImageFile(png + ".gone"); }, 0, 0, 0, 0, std::nullopt},
+        {"a name without its extension, as QImage(path) reads it", [&] { return DecodeImageFile(bare); }, 6, 4,
+         0xFF2080C0, 0, std::nullopt},
+        {"PPM bytes, which no signature names", [&] { return DecodeImage(ppm); }, 3, 2, 0xFF404040, 0, std::nullopt},
+        {"text is no picture", [] { return DecodeImage(QByteArray("GIF89a but not really")); }, 0, 0, 0, 0,
+         std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QImage image = row.decode();
+        EXPECT_EQ(image.width(), row.width);
+        EXPECT_EQ(image.height(), row.height);
+        if (!image.isNull()) {
+            EXPECT_TRUE(Near(image.pixel(0, 0), row.first, row.tolerance)) << Hex(image.pixel(0, 0));
+        }
+        if (row.mapped) {
+            EXPECT_EQ(MappedImagePlugins(), *row.mapped);
+        }
+    }
 }
 
 // ---- device bitmaps ----
