@@ -322,6 +322,7 @@ BOOL ParseFeedStripsUtf8(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss,
     search.lpExpressions = &expressions;
     search.pbStop = pbStop;
 
+    const std::u16string profileDescriptionName = DescriptionName(WideView(lpRss->szDescriptionElement));
     WCHAR szImageURL[IMAGE_URL_CAPACITY];
     WCHAR szFileName[IMAGE_FILE_NAME_CAPACITY];
     std::u16string szTitle, szLink, szDescription, value, szWhy;
@@ -357,7 +358,7 @@ BOOL ParseFeedStripsUtf8(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss,
             case Selection::Value: szLink = std::move(value); break;
             }
             if (!bValid) continue;
-            search.szDescriptionName = DescriptionName(WideView(lpRss->szDescriptionElement));
+            search.szDescriptionName = profileDescriptionName;
         } else {
             const KIND_FIELDS fields = FeedKindFields(lpItem, kind);
             if (fields.lpTitle != nullptr) szTitle = XmlText(fields.lpTitle);

@@ -1,6 +1,7 @@
 #include "retrieval/image_link.h"
 
 #include <string>
+#include <string_view>
 
 namespace zandelle {
 
@@ -43,7 +44,7 @@ BOOL ExtractImageLink(LPCWSTR szDescription, const IMAGE_LINK_EXPRESSIONS& expre
     std::size_t at = 0, length = 0;
     if (RegexSearch(expressions.pImageURL, description, &at, &length, limits) != RegexResult::Match) return FALSE;
     if (length + 1 > static_cast<std::size_t>(IMAGE_ADDRESS_BYTES)) return FALSE;
-    const std::string address = description.substr(at, length);
+    const std::string_view address = std::string_view(description).substr(at, length);
 
     std::size_t nameAt = 0, nameLength = 0;
     if (RegexSearch(expressions.pFileName, address, &nameAt, &nameLength, limits) != RegexResult::Match) return FALSE;

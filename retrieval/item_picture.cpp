@@ -21,9 +21,18 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return true;
 }
 
+// The needle in lower case. Each description is scanned for a few of them,
+// so the scan looks for the first character before comparing the rest.
 bool ContainsNoCase(std::u16string_view text, std::u16string_view needle) {
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i)
-        if (StartsWithNoCase(text.substr(i), needle)) return true;
+    if (needle.empty()) return true;
+    if (text.size() < needle.size()) return false;
+    const char16_t first = needle.front();
+    const char16_t firstUpper = first >= u'a' && first <= u'z' ? static_cast<char16_t>(first - u'a' + u'A') : first;
+    const std::u16string_view rest = needle.substr(1);
+    for (std::size_t i = 0, last = text.size() - needle.size(); i <= last; ++i) {
+        const char16_t c = text[i];
+        if ((c == first || c == firstUpper) && StartsWithNoCase(text.substr(i + 1), rest)) return true;
+    }
     return false;
 }
 
@@ -175,11 +184,19 @@ std::u16string HoverTextFor(const PICTURE_SEARCH& search, std::u16string_view sz
         if (!src.starts_with(szImageURL)) return false;
         return src.size() == szImageURL.size() || src[szImageURL.size()] == u'?' || src[szImageURL.size()] == u'#';
     };
-    for (const HtmlImage& image : HtmlImages(*search.pDescription)) {
+    auto matches = [&](const HtmlImage& image) {
         std::u16string address;
-        if (same(image.src) || (UsableAddress(search, search.lpItem, image.src, &address) && same(address)))
-            return HoverOf(image);
-    }
+        return same(image.src) || (UsableAddress(search, search.lpItem, image.src, &address) && same(address));
+    };
+    // Most descriptions hold one picture, the one the expression found: the
+    // parse that stops at the first <img> answers them without reading the
+    // rest. The first image of that parse is the first of the full one.
+    const std::vector<HtmlImage> first = HtmlImages(*search.pDescription, 1);
+    if (first.empty()) return {};
+    if (matches(first.front())) return HoverOf(first.front());
+    const std::vector<HtmlImage> images = HtmlImages(*search.pDescription);
+    for (std::size_t i = 1; i < images.size(); ++i)
+        if (matches(images[i])) return HoverOf(images[i]);
     return {};
 }
 

@@ -203,6 +203,11 @@ TEST_F(FeedParse, ANewProfileReadsTheShapesSitesPublish) {
          Rss(Item("Q", "http://w.example/q",
                   "&lt;img src=\"http://i.example/q.png?w=900&amp;amp;h=300\" title=\"Quietly\"&gt;")),
          {{"Q", "http://i.example/q.png", "http://w.example/q", "q.png", "Quietly"}}},
+        {"the hover text of the picture the expression finds when another <img> comes first",
+         Rss(Item("R", "http://w.example/r",
+                  "&lt;img src=\"http://i.example/logo.webp\" title=\"Logo\"&gt;"
+                  "&lt;img src=\"http://i.example/r.png\" alt=\"Right\"&gt;")),
+         {{"R", "http://i.example/r.png", "http://w.example/r", "r.png", "Right"}}},
         {"a picture whose address is no web address is no picture",
          Rss(Item("Inline", "http://w.example/i", "&lt;img src=\"data:image/png;base64,iVBORw0KGgo=\"&gt;") +
              Item("Mail", "http://w.example/m", "&lt;img src=\"mailto:a@b.example\"&gt;")),
