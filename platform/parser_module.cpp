@@ -8,7 +8,9 @@
 // reads `calls` and `objects` (all sequentially consistent). Either the
 // unload sees the call and leaves the module, or the call sees no table and
 // waits on the lock, where it loads the module again if need be. A call
-// counts what it made in `objects` before it counts itself out.
+// counts what it made in `objects` before it counts itself out. A call on
+// what the module made (an element, an expression) needs no count: while it
+// lives the module stays, so it goes straight to `loaded`.
 #include "platform/parser_module.h"
 
 #include <dlfcn.h>
@@ -33,7 +35,8 @@ struct ThreadRecord;
 
 struct ModuleState {
     std::mutex lock;  // loading, unloading, and what follows
-    std::atomic<const ParserModuleTable*> table{nullptr};
+    std::atomic<const ParserModuleTable*> table{nullptr};   // null while an unload looks
+    std::atomic<const ParserModuleTable*> loaded{nullptr};  // null only while unloaded
     std::atomic<std::size_t> calls{0};    // calls inside the module
     std::atomic<std::size_t> objects{0};  // documents and expressions alive
     // One more at each unload; a thread's libxml2 state belongs to one.
@@ -41,7 +44,6 @@ struct ModuleState {
 
     // Under lock.
     void* handle = nullptr;
-    const ParserModuleTable* loaded = nullptr;
     bool failed = false;  // not tried again until the next CoFreeUnusedLibraries
     std::vector<ThreadRecord*> threads;  // those with a libxml2 state of this generation
 };
@@ -63,8 +65,8 @@ struct ThreadRecord {
         if (state == nullptr) return;
         ModuleState& s = State();
         std::lock_guard<std::mutex> lock(s.lock);
-        if (generation != s.generation.load() || s.loaded == nullptr) return;
-        s.loaded->releaseThreadState(state);
+        if (generation != s.generation.load() || s.loaded.load() == nullptr) return;
+        s.loaded.load()->releaseThreadState(state);
         s.threads.erase(std::remove(s.threads.begin(), s.threads.end(), this), s.threads.end());
     }
 };
@@ -91,7 +93,7 @@ void Load(ModuleState& s) {
         return;
     }
     s.handle = handle;
-    s.loaded = table;
+    s.loaded.store(table);
     s.table.store(table);
 }
 
@@ -108,19 +110,7 @@ public:
 
     explicit operator bool() const { return table_ != nullptr; }
     const ParserModuleTable* operator->() const { return table_; }
-
-    // This thread's libxml2 state is noted once per generation of the module.
-    void NoteLibxml2Thread() const {
-        ModuleState& s = State();
-        const unsigned generation = s.generation.load(std::memory_order_relaxed);  // fixed while we call
-        ThreadRecord& record = tThread;
-        if (record.generation == generation) return;
-        void* state = table_->threadState();
-        std::lock_guard<std::mutex> lock(s.lock);
-        record.generation = generation;
-        record.state = state;
-        if (state != nullptr) s.threads.push_back(&record);
-    }
+    const ParserModuleTable* get() const { return table_; }
 
 private:
     static const ParserModuleTable* Enter() {
@@ -129,27 +119,45 @@ private:
         if (const ParserModuleTable* table = s.table.load()) return table;
         s.calls.fetch_sub(1);
         std::lock_guard<std::mutex> lock(s.lock);
-        if (s.loaded == nullptr && !s.failed) {
+        const ParserModuleTable* table = s.loaded.load();
+        if (table == nullptr && !s.failed) {
             Load(s);
-            s.failed = s.loaded == nullptr;
+            table = s.loaded.load();
+            s.failed = table == nullptr;
         }
-        if (s.loaded == nullptr) return nullptr;
+        if (table == nullptr) return nullptr;
         s.calls.fetch_add(1);
-        return s.loaded;
+        return table;
     }
 
     const ParserModuleTable* table_;
 };
+
+// This thread's libxml2 state is noted once per generation of the module,
+// by a call that keeps the module there.
+void NoteLibxml2Thread(const ParserModuleTable* table) {
+    ModuleState& s = State();
+    const unsigned generation = s.generation.load(std::memory_order_relaxed);  // fixed while we call
+    ThreadRecord& record = tThread;
+    if (record.generation == generation) return;
+    void* state = table->threadState();
+    std::lock_guard<std::mutex> lock(s.lock);
+    record.generation = generation;
+    record.state = state;
+    if (state != nullptr) s.threads.push_back(&record);
+}
+
+// The module that made a document or an expression still alive.
+const ParserModuleTable* Holding() { return State().loaded.load(std::memory_order_acquire); }
 
 // A query on what a document holds: nothing for nothing, without loading
 // the module for it.
 template <typename Fn, typename Object, typename... Args>
 auto Query(Fn ParserModuleTable::*function, Object* object, Args&&... args) {
     using Result = std::invoke_result_t<Fn, Object*, Args...>;
-    if (object == nullptr) return Result{};
-    const Call call;
-    if (!call) return Result{};
-    return (call.operator->()->*function)(object, std::forward<Args>(args)...);
+    const ParserModuleTable* table = object != nullptr ? Holding() : nullptr;
+    if (table == nullptr) return Result{};
+    return (table->*function)(object, std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -158,28 +166,29 @@ void CoFreeUnusedLibraries() {
     ModuleState& s = State();
     std::lock_guard<std::mutex> lock(s.lock);
     s.failed = false;
-    if (s.loaded == nullptr) return;
+    const ParserModuleTable* table = s.loaded.load();
+    if (table == nullptr) return;
     s.table.store(nullptr);
     if (s.calls.load() != 0 || s.objects.load() != 0) {
-        s.table.store(s.loaded);
+        s.table.store(table);
         return;
     }
     std::vector<void*> states;
     states.reserve(s.threads.size());
     for (const ThreadRecord* record : s.threads) states.push_back(record->state);
-    s.loaded->shutdown(states.data(), states.size());
+    table->shutdown(states.data(), states.size());
     s.threads.clear();
     s.generation.fetch_add(1);
+    s.loaded.store(nullptr);
     dlclose(s.handle);
     s.handle = nullptr;
-    s.loaded = nullptr;
 }
 
 XmlDocument* XmlLoad(std::u16string_view text) {
     const Call call;
     if (!call) return nullptr;
     XmlDocument* doc = call->xmlLoad(text);
-    call.NoteLibxml2Thread();
+    NoteLibxml2Thread(call.get());
     if (doc != nullptr) State().objects.fetch_add(1);
     return doc;
 }
@@ -188,17 +197,16 @@ XmlDocument* XmlLoadUtf8(std::string_view text) {
     const Call call;
     if (!call) return nullptr;
     XmlDocument* doc = call->xmlLoadUtf8(text);
-    call.NoteLibxml2Thread();
+    NoteLibxml2Thread(call.get());
     if (doc != nullptr) State().objects.fetch_add(1);
     return doc;
 }
 
 void XmlFree(XmlDocument* doc) {
-    if (doc == nullptr) return;
-    const Call call;
-    if (!call) return;  // not reached: a document keeps the module
-    call->xmlFree(doc);
-    call.NoteLibxml2Thread();
+    const ParserModuleTable* table = doc != nullptr ? Holding() : nullptr;
+    if (table == nullptr) return;
+    table->xmlFree(doc);
+    NoteLibxml2Thread(table);
     State().objects.fetch_sub(1);
 }
 
@@ -250,7 +258,7 @@ std::vector<HtmlImage> HtmlImages(std::u16string_view html, std::size_t maxImage
     const Call call;
     if (!call) return {};
     std::vector<HtmlImage> images = call->htmlImages(html, maxImages);
-    call.NoteLibxml2Thread();
+    NoteLibxml2Thread(call.get());
     return images;
 }
 
@@ -269,21 +277,21 @@ Regex* RegexCompile(std::string_view pattern) {
 }
 
 void RegexFree(Regex* regex) {
-    if (regex == nullptr) return;
-    const Call call;
-    if (!call) return;  // not reached: an expression keeps the module
-    call->regexFree(regex);
+    const ParserModuleTable* table = regex != nullptr ? Holding() : nullptr;
+    if (table == nullptr) return;
+    table->regexFree(regex);
     State().objects.fetch_sub(1);
 }
 
 RegexResult RegexSearch(const Regex* regex, std::string_view text, std::size_t* matchStart,
                         std::size_t* matchLength, const RegexLimits& limits) {
-    const Call call;
-    if (!call) {
+    const ParserModuleTable* table = regex != nullptr ? Holding() : nullptr;
+    if (table == nullptr) {
+        // As the module answers for no expression.
         if (limits.stepsTaken != nullptr) *limits.stepsTaken = 0;
         return RegexResult::Error;
     }
-    return call->regexSearch(regex, text, matchStart, matchLength, limits);
+    return table->regexSearch(regex, text, matchStart, matchLength, limits);
 }
 
 }  // namespace platform
