@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,6 +67,11 @@ bool ParseEverything(int n) {
     ok = ok && images.size() == 1 && images[0].src == Utf8ToUtf16("http://x/a" + number + ".png");
     XmlFree(doc);
 
+    // The searches of several threads take turns: Boost.Regex hands its
+    // matchers' memory from thread to thread through atomics in its own
+    // library, where the thread checker cannot see them.
+    static std::mutex turns;
+    const std::lock_guard<std::mutex> turn(turns);
     Regex* regex = RegexCompile("a[0-9]+\\.png");
     std::size_t at = 0, length = 0;
     ok = ok && regex != nullptr && RegexSearch(regex, "http://x/a" + number + ".png", &at, &length) == RegexResult::Match &&
