@@ -50,7 +50,12 @@ void ReleaseThreadState(void* state) {
     }
 }
 
+// The loader libxml2 had before InitialiseLibxml2 installed ours: put back
+// when the module goes, for a process that keeps libxml2 after it.
+const xmlExternalEntityLoader kLoaderBefore = xmlGetExternalEntityLoader();
+
 void Shutdown(void* const* states, std::size_t count) {
+    xmlSetExternalEntityLoader(kLoaderBefore);
     xmlCleanupParser();
     for (std::size_t i = 0; i < count; ++i)
         if (states[i] != nullptr) FreeState(states[i]);
