@@ -382,6 +382,8 @@ DWORD UpdateWorkerProc(void* lpParameter) {
     // away (OnDestroy kills the timer once the worker has ended).
     if (!lpData->bStopRequested)
         SetTimer(lpData->hwndDocklet, UPDATE_TIMER_ID, static_cast<UINT>(iDelay * 1000), nullptr);
+    // The parser module and libxml2 leave the idle dock until the next update needs them.
+    CoFreeUnusedLibraries();
     return 0;
 }
 

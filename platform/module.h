@@ -1,5 +1,5 @@
 // Module lookup: how the docklet finds the dock's host functions in the
-// running program.
+// running program; and the layer's own modules loaded on demand.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -21,5 +21,13 @@ ZP_EXPORT FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName);
 // terminated, and ERROR_INSUFFICIENT_BUFFER is set, as on Windows. Returns the
 // characters copied, 0 on failure. Named modules are not offered.
 ZP_EXPORT DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+// Unloads the layer's modules that nothing uses any more: the parser module
+// (libzandelle_parsers.so, with libxml2 and Boost.Regex: xml.h, html.h,
+// regex.h), which their first call loads, goes when no document or
+// expression it made is alive and no call is inside it; otherwise it stays.
+// The next call loads it again. A module that could not be loaded is tried
+// again after this. Any thread.
+ZP_EXPORT void CoFreeUnusedLibraries();
 
 }  // namespace platform
