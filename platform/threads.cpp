@@ -18,6 +18,20 @@
 
 #include "platform/error.h"
 
+// A sanitizer's allocator stands in for glibc's; glibc's trim then works on
+// arenas nobody allocates from, and its per-thread accounting of them trips
+// its own assertion at the thread's end.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZANDELLE_GLIBC_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZANDELLE_GLIBC_MALLOC 0
+#endif
+#endif
+#ifndef ZANDELLE_GLIBC_MALLOC
+#define ZANDELLE_GLIBC_MALLOC 1
+#endif
+
 namespace platform {
 
 namespace {
@@ -134,7 +148,9 @@ private:
             // in this thread's malloc arena, among what it keeps: handed
             // back to the system here rather than kept resident for the
             // next routine, which may be an hour away.
+#if ZANDELLE_GLIBC_MALLOC
             malloc_trim(0);
+#endif
             if (!wait) return;
             lock.lock();
             wake_.wait_for(lock, kWait, [&] { return !tasks_.empty() || retire_ != retire; });

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdarg>
 #include <memory>
+#include <thread>
 
 #include "retrieval/failure_words.h"
 #include "retrieval/feed_kinds.h"
@@ -57,44 +58,217 @@ enum class Selection { Value, Rejected, Abort };
 
 std::u16string Number(int n) { return Utf8ToUtf16(std::to_string(n)); }
 
-// Picks the k-th element named N below the item, then its text or one of its
-// attributes. Rejected: the item is skipped (after its message). Abort: the
-// whole retrieval fails with the type-mismatch code, *szWhy telling why.
-// The messages' second lines end with the feed's address.
-Selection SelectField(_DOCKLET_STATE* lpData, XmlElement* lpItem, const FIELD_RULE& rule,
-                      std::u16string_view address, std::u16string* value, std::u16string* szWhy) {
+// One field of an item as read, before anyone is told: the k-th element
+// named N below the item, then its text or one of its attributes.
+struct FIELD_READING {
+    Selection selection = Selection::Value;
+    std::u16string value;
+    int iLength = 0;      // how many elements of the name the item has
+    std::u16string szWhy;  // Abort: why
+};
+
+// Rejected: the item is skipped (after its message). Abort: the whole
+// retrieval fails with the type-mismatch code, szWhy telling why. The
+// messages' second lines end with the feed's address.
+FIELD_READING ReadField(XmlElement* lpItem, const FIELD_RULE& rule, std::u16string_view address) {
+    FIELD_READING r;
     const std::u16string_view name = WideView(rule.szElement);
     std::vector<XmlElement*> nodes = XmlElementsByTagName(lpItem, name);
-    const int iLength = static_cast<int>(std::min<std::size_t>(nodes.size(), 0x7FFFFFFF));
-    if (iLength < rule.iTagNum) {
-        std::u16string words = u"An item has " + CountOfElements(iLength, name);
-        if (iLength > 0) words += u"; the profile takes number " + Number(rule.iTagNum);
-        words += u": " + std::u16string(address);
-        ShowRetrievalMessage(lpData, (std::u16string(WideView(rule.szCountMessage)) + u"\n%s").c_str(), iLength,
-                             rule.iTagNum, words.c_str());
-        return Selection::Rejected;
-    }
-    if (rule.iTagNum < 1) {
-        const std::u16string words = u"The profile takes \"" + std::u16string(name) + u"\" element number " +
-                                     Number(rule.iTagNum) + u"; they count from 1: " + std::u16string(address);
-        ShowRetrievalMessage(lpData, (std::u16string(WideView(rule.szNullMessage)) + u"\n%s").c_str(),
-                             words.c_str());
-        return Selection::Rejected;
+    r.iLength = static_cast<int>(std::min<std::size_t>(nodes.size(), 0x7FFFFFFF));
+    if (r.iLength < rule.iTagNum || rule.iTagNum < 1) {
+        r.selection = Selection::Rejected;
+        return r;
     }
     XmlElement* lpSelected = nodes[static_cast<std::size_t>(rule.iTagNum - 1)];
     if (rule.bInAttribute) {
         std::optional<std::u16string> attribute = XmlGetAttribute(lpSelected, WideView(rule.szAttribute));
         if (!attribute) {
-            *szWhy = u"An item's \"" + std::u16string(name) + u"\" element has no \"" +
-                     std::u16string(WideView(rule.szAttribute)) + u"\" attribute: " + std::u16string(address);
-            return Selection::Abort;
+            r.selection = Selection::Abort;
+            r.szWhy = u"An item's \"" + std::u16string(name) + u"\" element has no \"" +
+                      std::u16string(WideView(rule.szAttribute)) + u"\" attribute: " + std::u16string(address);
+            return r;
         }
-        *value = std::move(*attribute);
+        r.value = std::move(*attribute);
     } else {
-        *value = XmlText(lpSelected);
+        r.value = XmlText(lpSelected);
     }
-    return Selection::Value;
+    return r;
 }
+
+// Tells what a rejected field's check found; the selection as read.
+Selection ReportField(_DOCKLET_STATE* lpData, const FIELD_RULE& rule, const FIELD_READING& r,
+                      std::u16string_view address) {
+    if (r.selection != Selection::Rejected) return r.selection;
+    const std::u16string_view name = WideView(rule.szElement);
+    if (r.iLength < rule.iTagNum) {
+        std::u16string words = u"An item has " + CountOfElements(r.iLength, name);
+        if (r.iLength > 0) words += u"; the profile takes number " + Number(rule.iTagNum);
+        words += u": " + std::u16string(address);
+        ShowRetrievalMessage(lpData, (std::u16string(WideView(rule.szCountMessage)) + u"\n%s").c_str(), r.iLength,
+                             rule.iTagNum, words.c_str());
+    } else {
+        const std::u16string words = u"The profile takes \"" + std::u16string(name) + u"\" element number " +
+                                     Number(rule.iTagNum) + u"; they count from 1: " + std::u16string(address);
+        ShowRetrievalMessage(lpData, (std::u16string(WideView(rule.szNullMessage)) + u"\n%s").c_str(),
+                             words.c_str());
+    }
+    return Selection::Rejected;
+}
+
+// Everything one item gives, read without telling anyone: reading touches
+// only the document and the compiled expressions, so several threads read
+// items at once, and the list is made, and told about, in the items' order.
+struct ITEM_READING {
+    FIELD_READING fields[3];  // a feed of no known kind: title, description, link
+    std::u16string szTitle, szLink, szDescription;
+    bool bValid = true;
+    bool bDescription = false;
+    bool bPicture = false;
+    ITEM_PICTURE picture;
+};
+
+struct FEED_READING_RULES {
+    FEED_KIND kind;
+    const FIELD_RULE* lpFields;  // title, description, link
+    PICTURE_SEARCH search;       // the feed's part of it
+    std::u16string_view profileDescriptionName;
+};
+
+void ReadItem(const FEED_READING_RULES& rules, XmlElement* lpItem, ITEM_READING* r) {
+    PICTURE_SEARCH search = rules.search;
+    const IMAGE_LINK_EXPRESSIONS& expressions = *search.lpExpressions;
+    if (rules.kind == FEED_KIND::Unknown) {
+        for (int i = 0; i < 3; ++i) {
+            r->fields[i] = ReadField(lpItem, rules.lpFields[i], search.szFeedAddress);
+            if (r->fields[i].selection != Selection::Value) r->bValid = false;
+        }
+        if (!r->bValid) return;
+        r->szTitle = std::move(r->fields[0].value);
+        r->szDescription = std::move(r->fields[1].value);
+        r->bDescription = true;
+        r->szLink = std::move(r->fields[2].value);
+        search.szDescriptionName = rules.profileDescriptionName;
+    } else {
+        const KIND_FIELDS fields = FeedKindFields(lpItem, rules.kind);
+        if (fields.lpTitle != nullptr) r->szTitle = XmlText(fields.lpTitle);
+        r->szLink = FeedKindLink(fields, rules.kind);
+        // Atom links are often relative to the entry's xml:base.
+        if (rules.kind == FEED_KIND::Atom && !r->szLink.empty()) {
+            std::u16string base = ResolveUrl(search.szFeedAddress, XmlBase(fields.lpLink));
+            std::u16string resolved = ResolveUrl(base.empty() ? search.szFeedAddress : base, r->szLink);
+            if (!resolved.empty()) r->szLink = std::move(resolved);
+        }
+        if (fields.lpDescription != nullptr) {
+            r->szDescription = XmlText(fields.lpDescription);
+            r->bDescription = true;
+            search.szDescriptionName = DescriptionName(XmlLocalName(fields.lpDescription));
+        }
+    }
+    ReadC1AsWindows1252(r->szDescription);
+    search.lpItem = lpItem;
+    search.pDescription = r->bDescription ? &r->szDescription : nullptr;
+    search.szLink = r->szLink;
+
+    // The profile's expressions first; where they find nothing, the
+    // places feeds put pictures.
+    WCHAR szImageURL[IMAGE_URL_CAPACITY];
+    WCHAR szFileName[IMAGE_FILE_NAME_CAPACITY];
+    szImageURL[0] = szFileName[0] = 0;
+    if (r->bDescription &&
+        ExtractImageLink(r->szDescription.c_str(), expressions, szImageURL, szFileName, search.pbStop)) {
+        r->picture.szImageURL = WideView(szImageURL);
+        r->picture.szFileName = WideView(szFileName);
+        r->picture.szHoverText = HoverTextFor(search, r->picture.szImageURL);
+        r->picture.szFoundIn = u"by the image expression";
+        r->bPicture = true;
+    } else if (FindItemPicture(search, &r->picture)) {
+        r->picture.szFoundIn = u"in " + r->picture.szFoundIn;
+        r->bPicture = true;
+    }
+    if (r->bPicture) ReadC1AsWindows1252(r->picture.szHoverText);
+}
+
+// Reads a feed's items ahead of the loop that makes the list, on a few
+// threads of its own; the loop takes each item's reading in turn, reading
+// it itself when no thread has begun it. Threads stay at most kAhead items
+// ahead of the loop, since a list that is full leaves the rest unread.
+class ITEM_READER {
+public:
+    ITEM_READER(const FEED_READING_RULES& rules, const std::vector<XmlElement*>& items)
+        : rules_(rules), items_(items), slots_(items.size()) {
+        if (items.size() < kFewItems) return;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned helpers = std::min(kMaxHelpers, cores > 1 ? cores - 1 : 0u);
+        for (unsigned i = 0; i < helpers; ++i)
+            if (HANDLE h = CreateThread(nullptr, 0, &ITEM_READER::Helper, this, 0, nullptr)) threads_.push_back(h);
+    }
+    ~ITEM_READER() {
+        finished_.store(true);
+        for (HANDLE h : threads_) {
+            WaitForSingleObject(h, INFINITE);
+            CloseHandle(h);
+        }
+    }
+    ITEM_READER(const ITEM_READER&) = delete;
+    ITEM_READER& operator=(const ITEM_READER&) = delete;
+
+    // Item k's reading, which stays the caller's to use until the next call.
+    ITEM_READING& Take(std::size_t k) {
+        loopAt_.store(k, std::memory_order_relaxed);
+        SLOT& slot = slots_[k];
+        int state = kUnread;
+        if (slot.state.compare_exchange_strong(state, kReading, std::memory_order_acquire)) {
+            Read(k);
+        } else {
+            while (slot.state.load(std::memory_order_acquire) != kRead) std::this_thread::yield();
+        }
+        taken_ = std::move(slot.reading);
+        return *taken_;
+    }
+
+private:
+    static constexpr std::size_t kFewItems = 64;
+    static constexpr unsigned kMaxHelpers = 3;
+    static constexpr std::size_t kAhead = 256;
+    enum { kUnread, kReading, kRead };
+    struct SLOT {
+        std::atomic<int> state{kUnread};
+        std::unique_ptr<ITEM_READING> reading;
+    };
+
+    void Read(std::size_t k) {
+        auto reading = std::make_unique<ITEM_READING>();
+        ReadItem(rules_, items_[k], reading.get());
+        slots_[k].reading = std::move(reading);
+        slots_[k].state.store(kRead, std::memory_order_release);
+    }
+
+    static DWORD Helper(void* lpParameter) {
+        auto* self = static_cast<ITEM_READER*>(lpParameter);
+        while (!self->finished_.load(std::memory_order_relaxed)) {
+            const std::size_t k = self->next_.fetch_add(1, std::memory_order_relaxed);
+            if (k >= self->items_.size()) break;
+            while (k > self->loopAt_.load(std::memory_order_relaxed) + kAhead) {
+                if (self->finished_.load(std::memory_order_relaxed)) return 0;
+                std::this_thread::yield();
+            }
+            if (*self->rules_.search.pbStop) break;
+            int state = kUnread;
+            if (self->slots_[k].state.compare_exchange_strong(state, kReading, std::memory_order_acquire))
+                self->Read(k);
+        }
+        return 0;
+    }
+
+    const FEED_READING_RULES& rules_;
+    const std::vector<XmlElement*>& items_;
+    std::vector<SLOT> slots_;
+    std::vector<HANDLE> threads_;
+    std::unique_ptr<ITEM_READING> taken_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> loopAt_{0};
+    std::atomic<bool> finished_{false};
+};
 
 struct DocumentDeleter {
     void operator()(XmlDocument* doc) const { XmlFree(doc); }
@@ -317,96 +491,47 @@ BOOL ParseFeedStripsUtf8(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss,
         ~ExpressionsGuard() { FreeImageLinkExpressions(e); }
     } expressionsGuard{expressions};
 
-    PICTURE_SEARCH search{};
-    search.szFeedAddress = feedAddress;
-    search.lpExpressions = &expressions;
-    search.pbStop = pbStop;
-
     const std::u16string profileDescriptionName = DescriptionName(WideView(lpRss->szDescriptionElement));
-    WCHAR szImageURL[IMAGE_URL_CAPACITY];
-    WCHAR szFileName[IMAGE_FILE_NAME_CAPACITY];
-    std::u16string szTitle, szLink, szDescription, value, szWhy;
+    const FIELD_RULE fieldRules[3] = {title, description, link};
+    FEED_READING_RULES rules{kind, fieldRules, PICTURE_SEARCH{}, profileDescriptionName};
+    rules.search.szFeedAddress = feedAddress;
+    rules.search.lpExpressions = &expressions;
+    rules.search.pbStop = pbStop;
+    // Ends its threads before the document and the expressions go.
+    ITEM_READER reader(rules, items);
 
     int iStrips = 0;
-    for (XmlElement* lpItem : items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
         if (*pbStop) return abort(E_ABORT);
-        szTitle.clear();
-        szLink.clear();
-        szDescription.clear();
-        bool bValid = true;
-        bool bDescription = false;
-
+        ITEM_READING& r = reader.Take(k);
         if (kind == FEED_KIND::Unknown) {
             // Title, description, link: always all three, so an item can
             // raise a message for each.
-            switch (SelectField(lpData, lpItem, title, feedAddress, &value, &szWhy)) {
-            case Selection::Abort: return AbortRetrieval(lpData, DISP_E_TYPEMISMATCH, szWhy);
-            case Selection::Rejected: bValid = false; break;
-            case Selection::Value: szTitle = std::move(value); break;
-            }
-            switch (SelectField(lpData, lpItem, description, feedAddress, &value, &szWhy)) {
-            case Selection::Abort: return AbortRetrieval(lpData, DISP_E_TYPEMISMATCH, szWhy);
-            case Selection::Rejected: bValid = false; break;
-            case Selection::Value:
-                szDescription = std::move(value);
-                bDescription = true;
-                break;
-            }
-            switch (SelectField(lpData, lpItem, link, feedAddress, &value, &szWhy)) {
-            case Selection::Abort: return AbortRetrieval(lpData, DISP_E_TYPEMISMATCH, szWhy);
-            case Selection::Rejected: bValid = false; break;
-            case Selection::Value: szLink = std::move(value); break;
+            bool bValid = true;
+            for (int i = 0; i < 3; ++i) {
+                switch (ReportField(lpData, fieldRules[i], r.fields[i], feedAddress)) {
+                case Selection::Abort: return AbortRetrieval(lpData, DISP_E_TYPEMISMATCH, r.fields[i].szWhy);
+                case Selection::Rejected: bValid = false; break;
+                case Selection::Value: break;
+                }
             }
             if (!bValid) continue;
-            search.szDescriptionName = profileDescriptionName;
-        } else {
-            const KIND_FIELDS fields = FeedKindFields(lpItem, kind);
-            if (fields.lpTitle != nullptr) szTitle = XmlText(fields.lpTitle);
-            szLink = FeedKindLink(fields, kind);
-            // Atom links are often relative to the entry's xml:base.
-            if (kind == FEED_KIND::Atom && !szLink.empty()) {
-                std::u16string base = ResolveUrl(search.szFeedAddress, XmlBase(fields.lpLink));
-                std::u16string resolved = ResolveUrl(base.empty() ? search.szFeedAddress : base, szLink);
-                if (!resolved.empty()) szLink = std::move(resolved);
-            }
-            if (fields.lpDescription != nullptr) {
-                szDescription = XmlText(fields.lpDescription);
-                bDescription = true;
-                search.szDescriptionName = DescriptionName(XmlLocalName(fields.lpDescription));
-            }
         }
-        ReadC1AsWindows1252(szDescription);
-        search.lpItem = lpItem;
-        search.pDescription = bDescription ? &szDescription : nullptr;
-        search.szLink = szLink;
-
-        // The profile's expressions first; where they find nothing, the
-        // places feeds put pictures.
-        szImageURL[0] = szFileName[0] = 0;
-        ITEM_PICTURE picture;
-        if (bDescription && ExtractImageLink(szDescription.c_str(), expressions, szImageURL, szFileName, pbStop)) {
-            picture.szImageURL = WideView(szImageURL);
-            picture.szFileName = WideView(szFileName);
-            picture.szHoverText = HoverTextFor(search, picture.szImageURL);
-            picture.szFoundIn = u"by the image expression";
-        } else if (FindItemPicture(search, &picture)) {
-            picture.szFoundIn = u"in " + picture.szFoundIn;
-        } else {
+        if (!r.bPicture) {
             if (lpReport != nullptr && lpReport->iWithoutPicture++ == 0)
-                lpReport->szFirstDescription = szDescription.substr(0, QUOTED_DESCRIPTION);
+                lpReport->szFirstDescription = r.szDescription.substr(0, QUOTED_DESCRIPTION);
             continue;
         }
-        ReadC1AsWindows1252(picture.szHoverText);
 
         auto* lpStrip = new (std::nothrow) _COMIC_DATA{};
         if (lpStrip == nullptr) return abort(E_OUTOFMEMORY);
-        lstrcpynW(lpStrip->szComicTitle, CleanFeedTitle(std::move(szTitle)).c_str(), TITLE_CAPACITY);
-        lstrcpynW(lpStrip->szComicLink, szLink.c_str(), LINK_CAPACITY);
-        lstrcpynW(lpStrip->szImageURL, picture.szImageURL.c_str(), 2048);
-        lstrcpynW(lpStrip->szImageFileName, picture.szFileName.c_str(), 260);
-        lstrcpynW(lpStrip->szHoverText, picture.szHoverText.c_str(), HOVER_TEXT_CAPACITY);
+        lstrcpynW(lpStrip->szComicTitle, CleanFeedTitle(std::move(r.szTitle)).c_str(), TITLE_CAPACITY);
+        lstrcpynW(lpStrip->szComicLink, r.szLink.c_str(), LINK_CAPACITY);
+        lstrcpynW(lpStrip->szImageURL, r.picture.szImageURL.c_str(), 2048);
+        lstrcpynW(lpStrip->szImageFileName, r.picture.szFileName.c_str(), 260);
+        lstrcpynW(lpStrip->szHoverText, r.picture.szHoverText.c_str(), HOVER_TEXT_CAPACITY);
         if (!AppendStrip(lpData, lpStrip)) return abort(E_OUTOFMEMORY);
-        if (lpReport != nullptr && iStrips == 0) lpReport->szFirstFoundIn = picture.szFoundIn;
+        if (lpReport != nullptr && iStrips == 0) lpReport->szFirstFoundIn = r.picture.szFoundIn;
         // The menu offers no more; the items after these would only cost
         // memory (a feed of tiny items holds hundreds of thousands).
         if (++iStrips == MAX_STRIPS) break;

@@ -207,3 +207,38 @@ TEST_F(FeedRetrieval, TheFeedTestTellsWhatTheUpdateWouldDo) {
         EXPECT_EQ(lpData_->strips.Count(), 0u);
     }
 }
+
+// A long feed's items are read on several threads at once; the list, its
+// messages and where it stops are still those of reading them in order.
+TEST_F(FeedRetrieval, ALongFeedReadOnSeveralThreadsKeepsItsOrder) {
+    std::string items;
+    std::vector<Strip> expected;
+    std::size_t messagesBeforeFull = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string picture = "http://i.example/s/" + n + ".gif";
+        switch (i % 5) {
+        case 1:  // no title: a message, no strip
+            items += "<item><link>l" + n + "</link><description>" + picture + "</description></item>";
+            if (expected.size() < MAX_STRIPS) ++messagesBeforeFull;
+            break;
+        case 2:  // no picture
+            items += Item(n, "l" + n, "words only");
+            break;
+        case 3:  // a picture with a hover text
+            items += Item(n, "l" + n, "&lt;img src=\"" + picture + "\" title=\"Hover " + n + "\"&gt;");
+            if (expected.size() < MAX_STRIPS) expected.push_back({n, picture, "l" + n, n + ".gif", "Hover " + n});
+            break;
+        default:
+            items += Item(n, "l" + n, picture);
+            if (expected.size() < MAX_STRIPS) expected.push_back({n, picture, "l" + n, n + ".gif"});
+        }
+    }
+    Serve(Rss(items), "application/rss+xml");
+    const Outcome out = Retrieve();
+    EXPECT_FALSE(out.failed);
+    ASSERT_EQ(out.strips.size(), static_cast<std::size_t>(MAX_STRIPS));
+    EXPECT_EQ(out.strips, expected);
+    // The items after the list is full are not read, nor told about.
+    EXPECT_EQ(out.messages.size(), messagesBeforeFull);
+}
