@@ -281,6 +281,25 @@ struct Helper {
     std::chrono::steady_clock::time_point idleSince;
 };
 
+// The first process of each helper started: it hands on to a child of its
+// own as soon as it runs and ends, and is waited for here once it has
+// (never before the request goes out: its start is the helper's, libcurl's
+// libraries loaded and bound, which a transfer stopped meanwhile must not
+// wait for).
+std::mutex gStartersMutex;
+std::vector<pid_t> gStarters;
+
+void ReapStarters() {
+    std::lock_guard<std::mutex> lock(gStartersMutex);
+    std::erase_if(gStarters, [](pid_t pid) {
+        int status = 0;
+        pid_t r;
+        while ((r = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        return r != 0;  // ended and waited for, or not ours to wait for
+    });
+}
+
 // Helpers that finished their last transfer and wait for the next; a
 // transfer takes one or starts one, so transfers on many threads run side
 // by side.
@@ -311,9 +330,9 @@ std::optional<Helper> StartHelper() {
         ::close(pair[0]);
         return std::nullopt;
     }
-    // The first process hands on to a child of its own and ends at once.
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    {
+        std::lock_guard<std::mutex> lock(gStartersMutex);
+        gStarters.push_back(pid);
     }
     return Helper{pair[0], {}};
 }
@@ -405,6 +424,13 @@ Outcome Exchange(int fd, const HttpRequest& request, long timeoutMs, const Waker
     std::chrono::steady_clock::time_point stopDeadline{};
     for (;;) {
         if (!stopSent && waker.Raised()) {
+            // A helper that has not answered yet may still be starting: it
+            // is let go instead of waited for, and ends at its first look
+            // at the channel.
+            if (!answered) {
+                Fail(response, E_ABORT, stage);
+                return Outcome::HelperGone;
+            }
             if (!stop()) break;
             stopDeadline = giveUpAt();
         }
@@ -510,6 +536,7 @@ HttpResponse HttpGet(const HttpRequest& request) {
         }
         break;
     }
+    ReapStarters();
     // Half a body is not a smaller body: nobody should parse it by mistake.
     if (response.hr != S_OK) response.body.clear();
     return response;
