@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/gdiplus.h"
+#include "platform/heap.h"
 #include "platform/html.h"
 #include "platform/http.h"
 #include "platform/ini.h"

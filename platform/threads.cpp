@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <malloc.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,19 +16,6 @@
 
 #include "platform/error.h"
 
-// A sanitizer's allocator stands in for glibc's; glibc's trim then works on
-// arenas nobody allocates from, and its per-thread accounting of them trips
-// its own assertion at the thread's end.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZANDELLE_GLIBC_MALLOC 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define ZANDELLE_GLIBC_MALLOC 0
-#endif
-#endif
-#ifndef ZANDELLE_GLIBC_MALLOC
-#define ZANDELLE_GLIBC_MALLOC 1
-#endif
 
 namespace platform {
 
@@ -144,13 +129,6 @@ private:
             lock.unlock();
             task.finish(code);
             task = Task{};
-            // What the routine freed (a feed, its document, pictures) lies
-            // in this thread's malloc arena, among what it keeps: handed
-            // back to the system here rather than kept resident for the
-            // next routine, which may be an hour away.
-#if ZANDELLE_GLIBC_MALLOC
-            malloc_trim(0);
-#endif
             if (!wait) return;
             lock.lock();
             wake_.wait_for(lock, kWait, [&] { return !tasks_.empty() || retire_ != retire; });

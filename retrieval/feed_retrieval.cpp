@@ -213,14 +213,14 @@ public:
     ITEM_READER& operator=(const ITEM_READER&) = delete;
 
     // Item k's reading, which stays the caller's to use until the next call.
+    // While another thread still reads it, the caller reads the next item
+    // nobody has begun instead of waiting idle.
     ITEM_READING& Take(std::size_t k) {
         loopAt_.store(k, std::memory_order_relaxed);
         SLOT& slot = slots_[k];
-        int state = kUnread;
-        if (slot.state.compare_exchange_strong(state, kReading, std::memory_order_acquire)) {
-            Read(k);
-        } else {
-            while (slot.state.load(std::memory_order_acquire) != kRead) std::this_thread::yield();
+        if (!Claim(k)) {
+            while (slot.state.load(std::memory_order_acquire) != kRead)
+                if (!ReadNext()) std::this_thread::yield();
         }
         taken_ = std::move(slot.reading);
         return *taken_;
@@ -236,6 +236,23 @@ private:
         std::unique_ptr<ITEM_READING> reading;
     };
 
+    // Reads item k here unless another thread has begun it.
+    bool Claim(std::size_t k) {
+        int state = kUnread;
+        if (!slots_[k].state.compare_exchange_strong(state, kReading, std::memory_order_acquire)) return false;
+        Read(k);
+        return true;
+    }
+
+    // Reads the next item nobody has begun, when it is not too far ahead.
+    bool ReadNext() {
+        std::size_t k = next_.load(std::memory_order_relaxed);
+        if (k >= items_.size() || k > loopAt_.load(std::memory_order_relaxed) + kAhead) return false;
+        if (!next_.compare_exchange_strong(k, k + 1, std::memory_order_relaxed)) return true;  // another took it
+        Claim(k);
+        return true;
+    }
+
     void Read(std::size_t k) {
         auto reading = std::make_unique<ITEM_READING>();
         ReadItem(rules_, items_[k], reading.get());
@@ -245,17 +262,9 @@ private:
 
     static DWORD Helper(void* lpParameter) {
         auto* self = static_cast<ITEM_READER*>(lpParameter);
-        while (!self->finished_.load(std::memory_order_relaxed)) {
-            const std::size_t k = self->next_.fetch_add(1, std::memory_order_relaxed);
-            if (k >= self->items_.size()) break;
-            while (k > self->loopAt_.load(std::memory_order_relaxed) + kAhead) {
-                if (self->finished_.load(std::memory_order_relaxed)) return 0;
-                std::this_thread::yield();
-            }
-            if (*self->rules_.search.pbStop) break;
-            int state = kUnread;
-            if (self->slots_[k].state.compare_exchange_strong(state, kReading, std::memory_order_acquire))
-                self->Read(k);
+        while (!self->finished_.load(std::memory_order_relaxed) && !*self->rules_.search.pbStop) {
+            if (self->next_.load(std::memory_order_relaxed) >= self->items_.size()) break;
+            if (!self->ReadNext()) std::this_thread::yield();
         }
         return 0;
     }
