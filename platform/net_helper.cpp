@@ -71,12 +71,27 @@ struct Transfer {
     bool headersSent = false;
     // The layer is gone or has given up on this transfer.
     bool channelLost = false;
+    // Body bytes not yet sent: gathered into pieces of up to kBodyPiece, so
+    // a large body crosses to the layer in a few hundred frames rather than
+    // one per network read, and sent whenever libcurl would wait.
+    std::string pending;
 };
+
+constexpr std::size_t kBodyPiece = 256u << 10;
+
+bool FlushBody(Transfer* t) {
+    if (!t->pending.empty() && !t->channelLost &&
+        !wire::SendFrame(wire::kChannelFd, wire::Kind::Body, t->pending))
+        t->channelLost = true;
+    t->pending.clear();
+    return !t->channelLost;
+}
 
 // The layer follows the stage, so a transfer it stops knows where it was.
 void SetPhase(Transfer* t, HttpStage stage) {
     if (t->phase == stage) return;
     t->phase = stage;
+    FlushBody(t);
     const char byte = static_cast<char>(stage);
     if (!t->channelLost && !wire::SendFrame(wire::kChannelFd, wire::Kind::Stage, std::string_view(&byte, 1)))
         t->channelLost = true;
@@ -175,10 +190,9 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         if (!t->channelLost && !wire::SendAll(wire::kChannelFd, wire::EncodeResponse(wire::Kind::Headers, headers)))
             t->channelLost = true;
     }
-    if (t->channelLost || !wire::SendFrame(wire::kChannelFd, wire::Kind::Body, std::string_view(data, n))) {
-        t->channelLost = true;
-        return 0;
-    }
+    if (t->channelLost) return 0;
+    t->pending.append(data, n);
+    if (t->pending.size() >= kBodyPiece && !FlushBody(t)) return 0;
     return n;
 }
 
@@ -317,6 +331,7 @@ HttpResponse Perform(Curl& c, const HttpRequest& request) {
 
     Transfer transfer{request, response};
     transfer.curl = h;
+    transfer.pending.reserve(kBodyPiece + CURL_MAX_WRITE_SIZE);
     CURLcode setup = CURLE_OK;
     auto check = [&](CURLcode code) {
         if (setup == CURLE_OK) setup = code;
@@ -363,8 +378,11 @@ HttpResponse Perform(Curl& c, const HttpRequest& request) {
             int queued = 0;
             while (CURLMsg* m = curl_multi_info_read(c.multi, &queued))
                 if (m->msg == CURLMSG_DONE && m->easy_handle == h) code = m->data.result;
+            FlushBody(&transfer);
             break;
         }
+        // What has come is passed on before the wait for more.
+        FlushBody(&transfer);
         curl_waitfd channel{wire::kChannelFd, CURL_WAIT_POLLIN, 0};
         if (curl_multi_poll(c.multi, &channel, 1, 1000, nullptr) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
