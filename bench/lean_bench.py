@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How lean the dock is, set against peers, from one run.
 
-    python3 bench/lean_bench.py [BUILD_DIR]      (default: $BUILD_DIR, else build)
+    python3 bench/lean_bench.py [--settled] [BUILD_DIR]   (default: $BUILD_DIR, else build)
 
 Prints four lines, each a figure, its peer, their ratio (or difference) and
 the target:
@@ -17,7 +17,9 @@ the target:
 
 and, beside the first two, the same bare window drawing one line of
 caption text (bare_window ... caption): the part of the dock's figures that
-any program showing text pays (fonts found, read and shaped).
+any program showing text pays (fonts found, read and shaped). With
+--settled, also the idle figures 65 s after the update (a minute more per
+run), once the threads that wait for work after it have ended.
 
 Everything runs on the offscreen platform with its own config and cache
 folders; the feeds and their pictures are served here on 127.0.0.1, and
@@ -25,6 +27,7 @@ every other address goes to a dead proxy port on 127.0.0.1.
 bench/README.md tells what each figure means.
 """
 
+import concurrent.futures
 import http.server
 import json
 import os
@@ -43,6 +46,9 @@ STARTUP_RUNS = 15  # the machine's load moves single runs by a third
 IDLE_RUNS = 3
 PEAK_RUNS = 3
 SETTLE_MS = 500  # both programs idle this long before their resident set is read
+# ... and, for the settled figure, this long: past the minute a finished
+# thread waits for the next routine and Qt's pool threads' half minute.
+SETTLED_MS = 65000
 FEED_ITEMS = 5000
 
 
@@ -175,21 +181,21 @@ class Bench:
         return out, err
 
     # 1. Idle resident set.
-    def idle_dock(self):
+    def idle_dock(self, settle_ms=SETTLE_MS):
         proc = self.start_dock(self.home(1), "wait-idle 60\nsleep %d\nprint health\nprint memory\nquit-nosave\n"
-                               % SETTLE_MS)
+                               % settle_ms)
         out, _ = self.finish(proc, "the dock (idle)")
         if " result=ok " not in out:
             fail("the dock's update of the one-item feed did not succeed:\n" + out)
         return int(out.split("memory: rss=", 1)[1].split()[0])
 
-    def idle_bare(self, caption=False):
+    def idle_bare(self, caption=False, settle_ms=SETTLE_MS):
         home = self.home(1)
         proc = subprocess.Popen([self.bare, "idle"] + (["caption"] if caption else []), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.env(home), cwd=home, text=True)
         if proc.stdout.readline().strip() != "painted":
             fail("bare_window idle did not paint")
-        time.sleep(SETTLE_MS / 1000)
+        time.sleep(settle_ms / 1000)
         proc.stdin.write("report\n")
         proc.stdin.flush()
         line = proc.stdout.readline()
@@ -240,7 +246,7 @@ class Bench:
     def feed_update(self):
         home = self.home(1)
         out = subprocess.run([self.feed_bench, "--benchmark_filter=BM_RetrieveFeedStrips|BM_Libxml2BareParse",
-                              "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_repetitions=15", "--benchmark_enable_random_interleaving=true",
                               "--benchmark_format=json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              env=self.env(home), cwd=home, text=True, timeout=600)
         if out.returncode != 0:
@@ -263,7 +269,9 @@ def mb(kb):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("BUILD_DIR", "build")
+    args = [a for a in sys.argv[1:] if a != "--settled"]
+    settled = len(args) != len(sys.argv) - 1
+    build = args[0] if args else os.environ.get("BUILD_DIR", "build")
     if build in ("-h", "--help"):
         print(__doc__.strip())
         return
@@ -276,6 +284,15 @@ def main():
         captioned = statistics.median(bench.idle_bare(caption=True) for _ in range(IDLE_RUNS))
         print("idle-rss-with-caption: dock=%.1f MB bare+caption=%.1f MB ratio=%.2f (text alone: %.1f MB)"
               % (mb(dock), mb(captioned), dock / captioned, mb(captioned - bare)), flush=True)
+        if settled:
+            # Once each, side by side: a minute apiece is long enough.
+            with concurrent.futures.ThreadPoolExecutor(3) as pool:
+                runs = [pool.submit(bench.idle_dock, SETTLED_MS), pool.submit(bench.idle_bare, False, SETTLED_MS),
+                        pool.submit(bench.idle_bare, True, SETTLED_MS)]
+                dock_s, bare_s, captioned_s = (r.result() for r in runs)
+            print("idle-rss-settled: dock=%.1f MB bare=%.1f MB ratio=%.2f bare+caption=%.1f MB ratio=%.2f "
+                  "(%d s after the update)" % (mb(dock_s), mb(bare_s), dock_s / bare_s, mb(captioned_s),
+                                               dock_s / captioned_s, SETTLED_MS // 1000), flush=True)
 
         # One home each, kept over the runs: the first runs of each fill the
         # disk cache and are not counted; the rest alternate which goes first.
