@@ -312,6 +312,11 @@ std::optional<Helper> StartHelper() {
     if (program.empty()) return std::nullopt;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+    // Room for a few of the helper's body pieces on the way, so it seldom
+    // waits for the layer to read.
+    const int room = 1 << 20;
+    ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    ::setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Its standard streams go nowhere: a helper that outlives a transfer
