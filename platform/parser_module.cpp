@@ -202,6 +202,15 @@ XmlDocument* XmlLoadUtf8(std::string_view text) {
     return doc;
 }
 
+XmlDocument* XmlLoadUtf8(std::string_view text, const XmlWatch& watch) {
+    const Call call;
+    if (!call) return nullptr;
+    XmlDocument* doc = call->xmlLoadUtf8Watched(text, watch);
+    NoteLibxml2Thread(call.get());
+    if (doc != nullptr) State().objects.fetch_add(1);
+    return doc;
+}
+
 void XmlFree(XmlDocument* doc) {
     const ParserModuleTable* table = doc != nullptr ? Holding() : nullptr;
     if (table == nullptr) return;

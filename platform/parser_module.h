@@ -19,7 +19,7 @@
 
 namespace platform::detail {
 
-inline constexpr unsigned kParserModuleVersion = 1;
+inline constexpr unsigned kParserModuleVersion = 2;
 // Beside libzandelle_platform.so, in the build tree and once installed.
 inline constexpr const char* kParserModuleFile = "libzandelle_parsers.so";
 // The module's one exported symbol: a function returning the table.
@@ -31,6 +31,7 @@ struct ParserModuleTable {
 
     XmlDocument* (*xmlLoad)(std::u16string_view);
     XmlDocument* (*xmlLoadUtf8)(std::string_view);
+    XmlDocument* (*xmlLoadUtf8Watched)(std::string_view, const XmlWatch&);
     void (*xmlFree)(XmlDocument*);
     std::vector<XmlElement*> (*xmlElementsByTagNameOfDocument)(XmlDocument*, std::u16string_view);
     std::vector<XmlElement*> (*xmlElementsByTagNameOfElement)(XmlElement*, std::u16string_view);

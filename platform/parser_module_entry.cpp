@@ -66,6 +66,7 @@ const ParserModuleTable kTable = {
     .size = sizeof(ParserModuleTable),
     .xmlLoad = XmlLoad,
     .xmlLoadUtf8 = XmlLoadUtf8,
+    .xmlLoadUtf8Watched = XmlLoadUtf8,
     .xmlFree = XmlFree,
     .xmlElementsByTagNameOfDocument = XmlElementsByTagName,
     .xmlElementsByTagNameOfElement = XmlElementsByTagName,

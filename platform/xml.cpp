@@ -13,7 +13,10 @@
 //   done by XmlText/XmlGetAttribute here, and bounded here.
 #include "platform/xml.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -190,7 +193,32 @@ void detail::InitialiseLibxml2() {
 
 XmlDocument* XmlLoad(std::u16string_view text) { return XmlLoadUtf8(Utf16ToUtf8(text)); }
 
-XmlDocument* XmlLoadUtf8(std::string_view utf8) {
+namespace {
+
+// A watched parse: the watch, with its name in libxml2's UTF-8, and the
+// context whose elements are the document's own (an entity's replacement
+// text is parsed in a context of its own, into nodes that may be dropped).
+struct WATCHED_PARSE {
+    const XmlWatch* watch;
+    std::string name;
+    xmlParserCtxtPtr ctxt;
+};
+
+void EndWatchedElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* watched = static_cast<WATCHED_PARSE*>(ctxt->_private);
+    xmlNodePtr ended = ctxt->node;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+    if (watched == nullptr || ctxt != watched->ctxt || ended == nullptr || ended->type != XML_ELEMENT_NODE) return;
+    if (HasQualifiedName(ended->ns, ended->name, watched->name))
+        watched->watch->ended(watched->watch->context, AsElement(ended));
+}
+
+}  // namespace
+
+XmlDocument* XmlLoadUtf8(std::string_view utf8) { return XmlLoadUtf8(utf8, XmlWatch{}); }
+
+XmlDocument* XmlLoadUtf8(std::string_view utf8, const XmlWatch& watch) {
     detail::InitialiseLibxml2();
     // libxml2 refuses an XML declaration after anything, even a line break
     // or a byte-order mark.
@@ -205,14 +233,31 @@ XmlDocument* XmlLoadUtf8(std::string_view utf8) {
     if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
 
     detail::ErrorSilencer silencer;
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    // What xmlCtxtReadMemory(ctxt, text, size, nullptr, "UTF-8", options)
+    // does, in steps: it frees a document that is not well-formed before
+    // returning, while a watcher may still be reading its elements.
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(utf8.data(), static_cast<int>(utf8.size()));
     if (ctxt == nullptr) return nullptr;
-    xmlDocPtr doc =
-        xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", kParseOptions);
-    // Without XML_PARSE_RECOVER a document that is not well-formed is
-    // already freed and null here.
+    xmlCtxtUseOptions(ctxt, kParseOptions);
+    ctxt->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    if (xmlCharEncodingHandlerPtr utf8Handler = xmlFindCharEncodingHandler("UTF-8")) xmlSwitchToEncoding(ctxt, utf8Handler);
+    WATCHED_PARSE watched{&watch, Utf16ToUtf8(watch.name), ctxt};
+    const bool bWatched = watch.ended != nullptr && !watched.name.empty();
+    if (bWatched) {
+        ctxt->_private = &watched;
+        ctxt->sax->endElementNs = EndWatchedElement;
+    }
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    if (doc != nullptr && !ctxt->wellFormed) {
+        if (bWatched && watch.forget != nullptr) watch.forget(watch.context);
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
     xmlFreeParserCtxt(ctxt);
     if (doc != nullptr && xmlDocGetRootElement(doc) == nullptr) {
+        if (bWatched && watch.forget != nullptr) watch.forget(watch.context);
         xmlFreeDoc(doc);
         doc = nullptr;
     }

@@ -26,6 +26,23 @@ ZP_EXPORT XmlDocument* XmlLoad(std::u16string_view text);
 // The same from valid UTF-8 text (DecodeFeedTextUtf8's), without a
 // conversion.
 ZP_EXPORT XmlDocument* XmlLoadUtf8(std::string_view text);
+
+// What a parse tells as it goes (XmlLoadUtf8 with a watch), on the parsing
+// thread. `ended` hears of each element whose qualified name is `name` (as
+// XmlElementsByTagName(doc, name) finds them) once the parse has read it
+// whole, in the order their end tags come. From then on nothing below that
+// element changes, and any thread may read it (its descendants, its text,
+// its ancestors' names, namespaces and attributes; nothing else of the
+// document) while the parse goes on. A document that turns out not to be
+// well-formed is freed: `forget` is called first, and once it returns
+// nobody may touch an element `ended` was told of.
+struct XmlWatch {
+    std::u16string_view name;
+    void* context = nullptr;
+    void (*ended)(void* context, XmlElement* element) = nullptr;
+    void (*forget)(void* context) = nullptr;
+};
+ZP_EXPORT XmlDocument* XmlLoadUtf8(std::string_view text, const XmlWatch& watch);
 ZP_EXPORT void XmlFree(XmlDocument* doc);
 
 // All descendant elements whose qualified name (prefix included, as written)

@@ -1,9 +1,13 @@
 #include "retrieval/feed_retrieval.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdarg>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "retrieval/failure_words.h"
@@ -190,27 +194,64 @@ void ReadItem(const FEED_READING_RULES& rules, XmlElement* lpItem, ITEM_READING*
 
 // Reads a feed's items ahead of the loop that makes the list, on a few
 // threads of its own; the loop takes each item's reading in turn, reading
-// it itself when no thread has begun it. Threads stay at most kAhead items
-// ahead of the loop, since a list that is full leaves the rest unread.
+// it itself when no thread has begun it. The items are either a parsed
+// document's, known from the start, or told one by one while the parse
+// still runs (Tell, up to a fixed number), so that most of the reading is
+// done by the time the parse ends. Threads stay a window ahead of the loop
+// (a list that is full leaves the rest unread) and stop reading ahead while
+// the readings not yet taken hold much text.
 class ITEM_READER {
 public:
-    ITEM_READER(const FEED_READING_RULES& rules, const std::vector<XmlElement*>& items)
-        : rules_(rules), items_(items), slots_(items.size()) {
-        if (items.size() < kFewItems) return;
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned helpers = std::min(kMaxHelpers, cores > 1 ? cores - 1 : 0u);
-        for (unsigned i = 0; i < helpers; ++i)
-            if (HANDLE h = CreateThread(nullptr, 0, &ITEM_READER::Helper, this, 0, nullptr)) threads_.push_back(h);
+    // The items [first, end) of a parsed document.
+    ITEM_READER(const FEED_READING_RULES& rules, const std::vector<XmlElement*>& items, std::size_t first)
+        : rules_(rules), items_(items.data() + first), slots_(items.size() - first), ahead_(kAhead) {
+        count_.store(slots_.size());
+        closed_.store(true);
+        if (slots_.size() >= kFewItems) StartHelpers();
     }
-    ~ITEM_READER() {
+    // Up to `capacity` items, told as the parse reads them.
+    ITEM_READER(const FEED_READING_RULES& rules, std::size_t capacity)
+        : rules_(rules), told_(capacity), items_(told_.data()), slots_(capacity), ahead_(capacity) {}
+    ~ITEM_READER() { Stop(); }
+    ITEM_READER(const ITEM_READER&) = delete;
+    ITEM_READER& operator=(const ITEM_READER&) = delete;
+
+    // On the parsing thread: one more item, read whole. False once full.
+    bool Tell(XmlElement* lpItem) {
+        const std::size_t k = count_.load(std::memory_order_relaxed);
+        if (k >= slots_.size() || finished_.load(std::memory_order_relaxed)) return false;
+        told_[k] = lpItem;
+        count_.store(k + 1);
+        if (k + 1 == kFewItems) StartHelpers();
+        if (sleepers_.load() > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            told_cv_.notify_all();
+        }
+        return true;
+    }
+    // The parse has ended: no more items are told.
+    void Close() {
+        closed_.store(true);
+        std::lock_guard<std::mutex> lock(mutex_);
+        told_cv_.notify_all();
+    }
+    // Ends the threads; the readings are not taken. Nothing of the document
+    // is touched once this returns.
+    void Stop() {
         finished_.store(true);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            told_cv_.notify_all();
+        }
         for (HANDLE h : threads_) {
             WaitForSingleObject(h, INFINITE);
             CloseHandle(h);
         }
+        threads_.clear();
     }
-    ITEM_READER(const ITEM_READER&) = delete;
-    ITEM_READER& operator=(const ITEM_READER&) = delete;
+
+    std::size_t Count() const { return count_.load(); }
+    XmlElement* At(std::size_t k) const { return items_[k]; }
 
     // Item k's reading, which stays the caller's to use until the next call.
     // While another thread still reads it, the caller reads the next item
@@ -223,6 +264,7 @@ public:
                 if (!ReadNext()) std::this_thread::yield();
         }
         taken_ = std::move(slot.reading);
+        held_.fetch_sub(taken_->szDescription.size(), std::memory_order_relaxed);
         return *taken_;
     }
 
@@ -230,11 +272,21 @@ private:
     static constexpr std::size_t kFewItems = 64;
     static constexpr unsigned kMaxHelpers = 3;
     static constexpr std::size_t kAhead = 256;
+    // Characters of description the readings not yet taken may hold before
+    // the threads wait for the loop (8 MB).
+    static constexpr std::size_t kHeldText = std::size_t{4} << 20;
     enum { kUnread, kReading, kRead };
     struct SLOT {
         std::atomic<int> state{kUnread};
         std::unique_ptr<ITEM_READING> reading;
     };
+
+    void StartHelpers() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned helpers = std::min(kMaxHelpers, cores > 1 ? cores - 1 : 0u);
+        for (unsigned i = 0; i < helpers; ++i)
+            if (HANDLE h = CreateThread(nullptr, 0, &ITEM_READER::Helper, this, 0, nullptr)) threads_.push_back(h);
+    }
 
     // Reads item k here unless another thread has begun it.
     bool Claim(std::size_t k) {
@@ -247,7 +299,9 @@ private:
     // Reads the next item nobody has begun, when it is not too far ahead.
     bool ReadNext() {
         std::size_t k = next_.load(std::memory_order_relaxed);
-        if (k >= items_.size() || k > loopAt_.load(std::memory_order_relaxed) + kAhead) return false;
+        if (k >= count_.load() || k > loopAt_.load(std::memory_order_relaxed) + ahead_ ||
+            held_.load(std::memory_order_relaxed) > kHeldText)
+            return false;
         if (!next_.compare_exchange_strong(k, k + 1, std::memory_order_relaxed)) return true;  // another took it
         Claim(k);
         return true;
@@ -256,28 +310,55 @@ private:
     void Read(std::size_t k) {
         auto reading = std::make_unique<ITEM_READING>();
         ReadItem(rules_, items_[k], reading.get());
+        held_.fetch_add(reading->szDescription.size(), std::memory_order_relaxed);
         slots_[k].reading = std::move(reading);
         slots_[k].state.store(kRead, std::memory_order_release);
     }
 
+    // Until every item there will be is begun, the reader is stopped or the
+    // update is.
     static DWORD Helper(void* lpParameter) {
         auto* self = static_cast<ITEM_READER*>(lpParameter);
         while (!self->finished_.load(std::memory_order_relaxed) && !*self->rules_.search.pbStop) {
-            if (self->next_.load(std::memory_order_relaxed) >= self->items_.size()) break;
-            if (!self->ReadNext()) std::this_thread::yield();
+            if (self->ReadNext()) continue;
+            const std::size_t next = self->next_.load(std::memory_order_relaxed);
+            if (next >= self->slots_.size() || (self->closed_.load() && next >= self->count_.load())) break;
+            if (next < self->count_.load()) {
+                std::this_thread::yield();  // the loop is to catch up
+                continue;
+            }
+            // Waiting for the parse to tell the next item.
+            std::unique_lock<std::mutex> lock(self->mutex_);
+            self->sleepers_.fetch_add(1);
+            self->told_cv_.wait_for(lock, std::chrono::milliseconds(5), [self, next] {
+                return self->count_.load() > next || self->closed_.load() || self->finished_.load();
+            });
+            self->sleepers_.fetch_sub(1);
         }
         return 0;
     }
 
     const FEED_READING_RULES& rules_;
-    const std::vector<XmlElement*>& items_;
+    std::vector<XmlElement*> told_;
+    XmlElement* const* items_;
     std::vector<SLOT> slots_;
+    const std::size_t ahead_;
     std::vector<HANDLE> threads_;
     std::unique_ptr<ITEM_READING> taken_;
+    std::atomic<std::size_t> count_{0};
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> loopAt_{0};
+    std::atomic<std::size_t> held_{0};
+    std::atomic<bool> closed_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<int> sleepers_{0};
+    std::mutex mutex_;
+    std::condition_variable told_cv_;
 };
+
+// How many of a feed's items are read while it is parsed: the list keeps
+// at most MAX_STRIPS, and a few items may have no picture.
+constexpr std::size_t READ_WHILE_PARSING = 1024;
 
 struct DocumentDeleter {
     void operator()(XmlDocument* doc) const { XmlFree(doc); }
@@ -439,10 +520,47 @@ BOOL ParseFeedStripsUtf8(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss,
     const std::atomic<bool>* pbStop = RetrievalStopFlag(lpData);
     _FEED_REPORT* lpReport = lpData->lpFeedReport;
 
+    const FIELD_RULE title{lpRss->szTitleElement, lpRss->iTitleTagNum, lpRss->bTitleInAttribute,
+                           lpRss->szTitleAttribute, u"invalid number of title elements (%d) selected(%d)",
+                           u"invalid title element (null)"};
+    const FIELD_RULE description{lpRss->szDescriptionElement, lpRss->iDescriptionTagNum,
+                                 lpRss->bDescriptionInAttribute, lpRss->szDescriptionAttribute,
+                                 u"invalid number of description elements (%d) selected(%d)",
+                                 u"invalid description element (null)"};
+    const FIELD_RULE link{lpRss->szLinkElement, lpRss->iLinkTagNum, lpRss->bLinkInAttribute, lpRss->szLinkAttribute,
+                          u"invalid number of link elements (%d) selected(%d)", u"invalid link element (null)"};
+
+    // Compiled once for the whole feed: the result is the same as compiling
+    // them for every item.
+    IMAGE_LINK_EXPRESSIONS expressions =
+        CompileImageLinkExpressions(lpRss->szRegExImageURL, lpRss->szRegExImageFileName);
+    struct ExpressionsGuard {
+        IMAGE_LINK_EXPRESSIONS& e;
+        ~ExpressionsGuard() { FreeImageLinkExpressions(e); }
+    } expressionsGuard{expressions};
+
+    const std::u16string profileDescriptionName = DescriptionName(WideView(lpRss->szDescriptionElement));
+    const FIELD_RULE fieldRules[3] = {title, description, link};
+    FEED_READING_RULES profileRules{FEED_KIND::Unknown, fieldRules, PICTURE_SEARCH{}, profileDescriptionName};
+    profileRules.search.szFeedAddress = feedAddress;
+    profileRules.search.lpExpressions = &expressions;
+    profileRules.search.pbStop = pbStop;
+
+    // The profile's item elements are read as the parse finishes each one;
+    // the readers end before the document goes.
+    std::unique_ptr<XmlDocument, DocumentDeleter> doc;
+    ITEM_READER toldItems(profileRules, READ_WHILE_PARSING);
+    XmlWatch watch;
+    watch.name = WideView(lpRss->szItemElement);
+    watch.context = &toldItems;
+    watch.ended = [](void* context, XmlElement* lpItem) { static_cast<ITEM_READER*>(context)->Tell(lpItem); };
+    watch.forget = [](void* context) { static_cast<ITEM_READER*>(context)->Stop(); };
+
     // The document holds its own copy: a large feed is not kept twice while
     // its items are read.
     const bool bEmpty = text.empty();
-    std::unique_ptr<XmlDocument, DocumentDeleter> doc(XmlLoadUtf8(text));
+    doc.reset(XmlLoadUtf8(text, watch));
+    toldItems.Close();
     text.clear();
     text.shrink_to_fit();
     if (!doc) {
@@ -481,38 +599,23 @@ BOOL ParseFeedStripsUtf8(_DOCKLET_STATE* lpData, const _RSS_PROFILE_DATA* lpRss,
                                        : FeedKindItemsName(kind);
     }
 
-    const FIELD_RULE title{lpRss->szTitleElement, lpRss->iTitleTagNum, lpRss->bTitleInAttribute,
-                           lpRss->szTitleAttribute, u"invalid number of title elements (%d) selected(%d)",
-                           u"invalid title element (null)"};
-    const FIELD_RULE description{lpRss->szDescriptionElement, lpRss->iDescriptionTagNum,
-                                 lpRss->bDescriptionInAttribute, lpRss->szDescriptionAttribute,
-                                 u"invalid number of description elements (%d) selected(%d)",
-                                 u"invalid description element (null)"};
-    const FIELD_RULE link{lpRss->szLinkElement, lpRss->iLinkTagNum, lpRss->bLinkInAttribute, lpRss->szLinkAttribute,
-                          u"invalid number of link elements (%d) selected(%d)", u"invalid link element (null)"};
-
-    // Compiled once for the whole feed: the result is the same as compiling
-    // them for every item.
-    IMAGE_LINK_EXPRESSIONS expressions =
-        CompileImageLinkExpressions(lpRss->szRegExImageURL, lpRss->szRegExImageFileName);
-    struct ExpressionsGuard {
-        IMAGE_LINK_EXPRESSIONS& e;
-        ~ExpressionsGuard() { FreeImageLinkExpressions(e); }
-    } expressionsGuard{expressions};
-
-    const std::u16string profileDescriptionName = DescriptionName(WideView(lpRss->szDescriptionElement));
-    const FIELD_RULE fieldRules[3] = {title, description, link};
-    FEED_READING_RULES rules{kind, fieldRules, PICTURE_SEARCH{}, profileDescriptionName};
-    rules.search.szFeedAddress = feedAddress;
-    rules.search.lpExpressions = &expressions;
-    rules.search.pbStop = pbStop;
-    // Ends its threads before the document and the expressions go.
-    ITEM_READER reader(rules, items);
+    // The items told during the parse came in the order their ends did: an
+    // item inside another comes before it there, and then the readings of
+    // the told items are not used.
+    std::size_t nTold = kind == FEED_KIND::Unknown ? std::min(toldItems.Count(), items.size()) : 0;
+    for (std::size_t k = 0; k < nTold; ++k)
+        if (toldItems.At(k) != items[k]) nTold = 0;
+    if (nTold == 0) toldItems.Stop();
+    FEED_READING_RULES rules = profileRules;
+    rules.kind = kind;
+    // The rest, read once the loop gets there.
+    std::optional<ITEM_READER> laterItems;
 
     int iStrips = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (*pbStop) return abort(E_ABORT);
-        ITEM_READING& r = reader.Take(k);
+        if (k == nTold) laterItems.emplace(rules, items, nTold);
+        ITEM_READING& r = k < nTold ? toldItems.Take(k) : laterItems->Take(k - nTold);
         if (kind == FEED_KIND::Unknown) {
             // Title, description, link: always all three, so an item can
             // raise a message for each.

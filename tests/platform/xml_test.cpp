@@ -484,6 +484,51 @@ TEST(XmlLoad, RefusesWhatIsNotAWellFormedDocumentAndSaysNothing) {
     }
 }
 
+// A watched parse tells each element of the name once it is whole (its
+// text complete when told), in the order the ends come; not the elements
+// of an entity's replacement text, which the tree does not hold; and a
+// document that turns out broken is forgotten before it is freed.
+TEST(XmlLoad, AWatchedParseTellsEachWholeElementAndForgetsABrokenDocument) {
+    struct Row {
+        const char* what;
+        const char* text;
+        std::vector<std::u16string> told;  // each element's text when it was told
+        bool forgotten;
+    } rows[] = {
+        {"items in turn, prefixed and nested ones as their ends come",
+         "<rss><channel><item><title>a</title><d>one</d></item><x:item xmlns:x='urn:x'>skip</x:item>"
+         "<item>outer <item>inner</item> end</item></channel></rss>",
+         {u"aone", u"inner", u"outer inner end"}, false},
+        {"an entity's items are not the document's",
+         "<!DOCTYPE r [<!ENTITY e '<item>from the entity</item>'>]><r>&e;<item>own</item></r>", {u"own"}, false},
+        {"broken after two items", "<r><item>1</item><item>2</item><oops></r>", {u"1", u"2"}, true},
+        {"broken before any", "<r><oops></r>", {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        struct Seen {
+            std::vector<std::u16string> told;
+            bool forgotten = false;
+            bool toldAfterForgetting = false;
+        } seen;
+        XmlWatch watch;
+        watch.name = u"item";
+        watch.context = &seen;
+        watch.ended = [](void* context, XmlElement* element) {
+            auto* s = static_cast<Seen*>(context);
+            if (s->forgotten) s->toldAfterForgetting = true;
+            s->told.push_back(XmlText(element));
+        };
+        watch.forget = [](void* context) { static_cast<Seen*>(context)->forgotten = true; };
+        Doc doc(XmlLoadUtf8(row.text, watch));
+        EXPECT_EQ(seen.told, row.told);
+        EXPECT_EQ(seen.forgotten, row.forgotten);
+        EXPECT_EQ(doc == nullptr, row.forgotten);
+        EXPECT_FALSE(seen.toldAfterForgetting);
+        if (doc) EXPECT_EQ(XmlElementsByTagName(doc.get(), u"item").size(), row.told.size());
+    }
+}
+
 TEST(XmlLoad, SkipsWhiteSpaceAndByteOrderMarksBeforeTheFirstTag) {
     // Generated feeds often start with a line break; libxml2 alone refuses
     // the declaration after it.

@@ -242,3 +242,37 @@ TEST_F(FeedRetrieval, ALongFeedReadOnSeveralThreadsKeepsItsOrder) {
     // The items after the list is full are not read, nor told about.
     EXPECT_EQ(out.messages.size(), messagesBeforeFull);
 }
+
+// The items read while the feed is parsed are used only where they are the
+// items in document order: an item inside another ends first, and then the
+// list is still the one reading in order gives. A long feed broken after
+// many items read during the parse fails as a short broken one does.
+TEST_F(FeedRetrieval, ItemsReadDuringTheParseGiveTheListOfReadingInOrder) {
+    std::string nested, broken;
+    std::vector<Strip> expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string item = Item(n, "l" + n, "http://i.example/s/" + n + ".gif");
+        if (i == 150) {
+            // The outer item's own title, link and description come first.
+            nested += "<item><title>outer</title><link>lo</link><description>http://i.example/o.gif</description>" +
+                      item + "</item>";
+            expected.push_back({"outer", "http://i.example/o.gif", "lo", "o.gif"});
+        } else {
+            nested += item;
+        }
+        expected.push_back({n, "http://i.example/s/" + n + ".gif", "l" + n, n + ".gif"});
+        broken += item;
+    }
+    Serve(Rss(nested), "application/rss+xml");
+    Outcome out = Retrieve();
+    EXPECT_FALSE(out.failed);
+    EXPECT_EQ(out.strips, expected);
+
+    Serve(Rss(broken + "<item><title>cut"), "application/rss+xml");
+    out = Retrieve();
+    EXPECT_TRUE(out.failed);
+    EXPECT_TRUE(out.strips.empty());
+    ASSERT_FALSE(out.messages.empty());
+    EXPECT_EQ(out.messages.front().rfind("pXMLDocPtr->loadXML failed (0)\n", 0), 0u) << out.messages.front();
+}
