@@ -89,7 +89,7 @@ struct _DOCKLET_STATE {
     GpBitmap* pBottomBorder;
     GpBitmap* pLeftBorder;
     GpBitmap* pRightBorder;
-    GpBitmap* pNotFound;
+    GpBitmap* pNotFound;  // decoded from szNotFound when first needed
     GpBitmap* pStripComposite;
     POINT ptStripPos;
     BOOL bSavePos;

@@ -383,9 +383,10 @@ DWORD UpdateWorkerProc(void* lpParameter) {
     if (!lpData->bStopRequested)
         SetTimer(lpData->hwndDocklet, UPDATE_TIMER_ID, static_cast<UINT>(iDelay * 1000), nullptr);
     // The parser module and libxml2 leave the idle dock until the next update needs them,
-    // and what the update freed (the feed, its document) goes back to the system rather
-    // than staying resident for an hour.
+    // the fonts this thread sized its captions in go, and what the update freed (the
+    // feed, its document) goes back to the system rather than staying resident for an hour.
     CoFreeUnusedLibraries();
+    ReleaseThreadFontCaches();
     HeapCompact(GetProcessHeap(), 0);
     return 0;
 }

@@ -2,6 +2,7 @@
 // per docklet instance and offers the docklet the dock's host functions.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <csignal>
 #include <cstdio>
@@ -10,12 +11,14 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "host/dock.h"
 #include "host/dock_ini.h"
 #include "host/script.h"
+#include "platform/gdiplus.h"
 #include "platform/shell.h"
 #include "platform/ui_thread.h"
 
@@ -148,6 +151,13 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("zandelle-dock"));
     app.setQuitOnLastWindowClosed(false);
     platform::InitializeUiThread();
+    // Qt converts and scales a larger picture on its global pool, one task
+    // per 64 kB slice: four threads for a 256-pixel icon, each keeping its
+    // own memory while the dock idles. One does the dock's few pictures.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    // The font database (fontconfig's configuration, every family) is read
+    // while the docklets load: the first label and caption need it at once.
+    std::thread fontDatabase(platform::PrepareFontDatabase);
 
     // A script answers every modal, also those a docklet raises while it
     // starts (a skin image that cannot be loaded, say).
@@ -164,6 +174,7 @@ int main(int argc, char** argv) {
         if (options.script) std::cout << "error: " << error << std::endl;
         dock.Stop(false);
         platform::ShutdownUiThread();
+        fontDatabase.join();
         return 1;
     }
 
@@ -189,6 +200,7 @@ int main(int argc, char** argv) {
     // window was the last window shown and closed.
     if (runner) runner->Start();
     int code = app.exec();
+    fontDatabase.join();
     dock.Stop(true);  // a no-op when a script already stopped it
     platform::ShutdownUiThread();
     return code;

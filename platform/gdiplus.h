@@ -347,6 +347,15 @@ ZP_EXPORT GpStatus GdipDeleteFontFamily(GpFontFamily* family);
 // GdipCreateFontFamilyFromName would. Every name listed is one
 // GdipCreateFontFamilyFromName accepts.
 ZP_EXPORT std::vector<std::u16string> EnumScalableFontFamilies();
+// Reads the system's fonts into the font database now (fontconfig's
+// configuration, every family), which the first text drawn would otherwise
+// wait for; any thread, e.g. one of its own while the program starts.
+// Nothing without a QGuiApplication.
+ZP_EXPORT void PrepareFontDatabase();
+// Lets go of the calling thread's font caches (the fonts it loaded at every
+// size it measured or drew); they are built again when it next draws text.
+// For a thread that draws text rarely, at the end of its work.
+ZP_EXPORT void ReleaseThreadFontCaches();
 // A string format starts near/near with the given flags and, as in GDI+,
 // StringTrimmingCharacter; the language is kept but changes nothing.
 ZP_EXPORT GpStatus GdipCreateStringFormat(int formatAttributes, WORD language, GpStringFormat** format);

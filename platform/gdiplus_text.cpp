@@ -196,6 +196,20 @@ GpStatus GdipCreateFontFamilyFromName(LPCWSTR name, GpFontCollection* collection
     return Ok;
 }
 
+void PrepareFontDatabase() {
+    if (!HaveGuiApplication()) return;
+    std::lock_guard<std::mutex> lock(FontDatabaseMutex());
+    (void)QFontDatabase::families();
+}
+
+void ReleaseThreadFontCaches() {
+    if (!HaveGuiApplication()) return;
+    // Qt's own step for a thread's font cache at its exit: the engines go
+    // with their last user, and a font still held here finds its engine
+    // anew in the next cache.
+    QFont::cleanup();
+}
+
 GpStatus GdipDeleteFontFamily(GpFontFamily* family) {
     if (family == nullptr) return InvalidParameter;
     delete family;

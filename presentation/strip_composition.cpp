@@ -35,27 +35,25 @@ void SkinFolderName(_DOCKLET_STATE* lpData, WCHAR (&szFolder)[PATH_BUFFER]) {
     StringCchPrintfW(szFolder, PATH_BUFFER, u"%s/%s", lpData->szImagesFolder, lpData->szSkinFolder);
 }
 
-// Resolves the path, and loads a private 32-bit copy of the file when it is
-// there; otherwise reports the path. Returns whether it loaded.
-bool LoadElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[PATH_BUFFER], LPCWSTR szDefault, LPCWSTR szFolder,
-                 GpBitmap** ppImage) {
+// Resolves the path and says whether the file is there; otherwise reports
+// the path.
+bool FindElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[PATH_BUFFER], LPCWSTR szDefault, LPCWSTR szFolder) {
     ResolveImagePath(szPath, PATH_BUFFER, szDefault, szFolder, lpData->hwndDocklet);
     WIN32_FIND_DATAW found;
     HANDLE hFind = FindFirstFileExW(szPath, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
     if (hFind == INVALID_HANDLE_VALUE) {
         ReportLastError(szPath);
-        *ppImage = nullptr;
         return false;
     }
     FindClose(hFind);
+    return true;
+}
 
-    GpBitmap* pLoaded = nullptr;
-    *ppImage = nullptr;
-    if (GdipCreateBitmapFromFile(szPath, &pLoaded) != Ok) return false;
-    // Blended over the copy's transparency, as the skin has always been
-    // copied; the pictures drawn from it are pinned to that.
-    *ppImage = CopyToPrivateBitmap(AsImage(pLoaded), CompositingModeSourceOver);
-    GdipDisposeImage(AsImage(pLoaded));
+// Resolves the path, and loads a private 32-bit copy of the file when it is
+// there; otherwise reports the path. Returns whether it loaded.
+bool LoadElement(_DOCKLET_STATE* lpData, WCHAR (&szPath)[PATH_BUFFER], LPCWSTR szDefault, LPCWSTR szFolder,
+                 GpBitmap** ppImage) {
+    *ppImage = FindElement(lpData, szPath, szDefault, szFolder) ? LoadPrivateBitmapFile(szPath) : nullptr;
     return *ppImage != nullptr;
 }
 
@@ -205,8 +203,9 @@ int LoadSkin(_DOCKLET_STATE* lpData) {
     SkinFolderName(lpData, szFolder);
     for (const SKIN_ELEMENT& e : kElements)
         if (!LoadElement(lpData, lpData->*e.szPath, e.szFileName, szFolder, &(lpData->*e.pImage))) result = 0;
-    if (!LoadElement(lpData, lpData->szNotFound, u"notfound.png", lpData->szImagesFolder, &lpData->pNotFound))
-        result = 0;
+    // The not-found picture is decoded when a strip first needs it (most
+    // runs never do); a missing file is told now, with the skin's.
+    if (!FindElement(lpData, lpData->szNotFound, u"notfound.png", lpData->szImagesFolder)) result = 0;
     return result;
 }
 

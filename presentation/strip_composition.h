@@ -17,9 +17,10 @@ LPCWSTR SkinElementFileName(int iIndex);
 // folder, as full paths.
 void ResetSkinPaths(_DOCKLET_STATE* lpData);
 
-// Frees the images, then loads the eight elements and the not-found image as
-// private 32-bit copies. 1 when all nine loaded; each missing file is
-// reported with its path.
+// Frees the images, then loads the eight elements as private 32-bit copies
+// and finds the not-found image, which the strip download decodes the first
+// time a strip has no picture. 1 when the eight loaded and the not-found
+// image is there; each missing file is reported with its path.
 int LoadSkin(_DOCKLET_STATE* lpData);
 
 // Deletes every image of the instance and sets it to null.

@@ -34,4 +34,15 @@ inline GpBitmap* CopyToPrivateBitmap(GpImage* pSource, CompositingMode iComposit
     return pCopy;
 }
 
+// The skin's way of loading a picture file: decoded, then blended onto a
+// private copy (the pictures drawn from the skin are pinned to that). Null
+// when the file does not decode.
+inline GpBitmap* LoadPrivateBitmapFile(LPCWSTR szPath) {
+    GpBitmap* pLoaded = nullptr;
+    if (GdipCreateBitmapFromFile(szPath, &pLoaded) != Ok) return nullptr;
+    GpBitmap* pCopy = CopyToPrivateBitmap(AsImage(pLoaded), CompositingModeSourceOver);
+    GdipDisposeImage(AsImage(pLoaded));
+    return pCopy;
+}
+
 }  // namespace zandelle

@@ -246,6 +246,8 @@ void LoadStripImage(_DOCKLET_STATE* lpData) {
             }
         }
     }
+    if (lpData->pStripImage == nullptr && lpData->pNotFound == nullptr && lpData->szNotFound[0] != 0)
+        lpData->pNotFound = LoadPrivateBitmapFile(lpData->szNotFound);
     if (lpData->pStripImage == nullptr && lpData->pNotFound != nullptr)
         lpData->pStripImage = CopyToPrivateBitmap(AsImage(lpData->pNotFound), CompositingModeSourceCopy);
     if (!path.empty()) DeleteFileW(path.c_str());

@@ -247,6 +247,30 @@ TEST(GdipAddPathString, OutlinesAreQtsOwnEveryTime) {
     }
 }
 
+// A thread that lets its font caches go measures and draws the same
+// afterwards, with the fonts it made before as with new ones.
+TEST(GdipMeasureString, TheSameAfterTheThreadsFontCachesGo) {
+    Canvas canvas(200, 60);
+    Text held(kEm, 0, StringTrimmingNone);
+    const RectF layout{0, 0, 120, 60};
+    auto measure = [&](GpFont* font) {
+        Measured m;
+        EXPECT_EQ(GdipMeasureString(canvas.graphics, u"Retrieving comic strip", -1, font, &layout, held.format, &m.box,
+                                    &m.fitted, &m.lines),
+                  Ok);
+        return m;
+    };
+    const Measured before = measure(held.font);
+    ASSERT_EQ(before.lines, 2);
+    ReleaseThreadFontCaches();
+    for (const Measured& after : {measure(held.font), measure(Text(kEm, 0, StringTrimmingNone).font)}) {
+        EXPECT_EQ(after.box.Width, before.box.Width);
+        EXPECT_EQ(after.box.Height, before.box.Height);
+        EXPECT_EQ(after.fitted, before.fitted);
+        EXPECT_EQ(after.lines, before.lines);
+    }
+}
+
 TEST(GdipMeasureString, BadArgumentsAreRefused) {
     Canvas canvas(4, 4);
     Text t(kEm, 0, StringTrimmingNone);

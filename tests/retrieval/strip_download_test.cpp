@@ -218,6 +218,22 @@ TEST_F(StripDownload, WithoutAPictureTheNotFoundImageStandsIn) {
     Strip(server_.Url("/e.gif"), u"e.gif");
     LoadStripImage(lpData_);
     EXPECT_EQ(lpData_->pStripImage, nullptr);
+
+    // The skin only finds the not-found file; the first strip without a
+    // picture decodes it, and the next uses that.
+    const fs::path notFound = cache_ / "notfound.png";
+    fs::create_directories(cache_);
+    ASSERT_TRUE(QImage(52, 20, QImage::Format_ARGB32).save(QString::fromStdString(notFound.string())));
+    lstrcpynW(lpData_->szNotFound, Utf8ToUtf16(notFound.string()).c_str(), 270);
+    Strip(server_.Url("/e.gif"), u"e.gif");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 52u);
+    GpBitmap* const pDecoded = lpData_->pNotFound;
+    ASSERT_NE(pDecoded, nullptr);
+    Strip(server_.Url("/e.gif"), u"e.gif");
+    LoadStripImage(lpData_);
+    EXPECT_EQ(StripWidth(), 52u);
+    EXPECT_EQ(lpData_->pNotFound, pDecoded);
 }
 
 TEST_F(StripDownload, FileNamesThatCannotBeFilesAreNeverRequested) {
