@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "host/dock_ini.h"
 #include "host/dock_window.h"
@@ -284,7 +283,7 @@ void Dock::Stop(bool save) {
             placement.y = at.y();
         }
         if (!WriteDockPlacement(options_.iniFile, placement))
-            std::cerr << "zandelle-dock: cannot save the dock's place into " << options_.iniFile << "\n";
+            std::fprintf(stderr, "zandelle-dock: cannot save the dock's place into %s\n", options_.iniFile.c_str());
     }
     for (auto& icon : icons_) {
         if (icon->instance != nullptr) lib_.OnDestroy(icon->instance, icon->hwnd);

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -93,7 +92,7 @@ int ParseArguments(int argc, char** argv, DockOptions* options) {
         std::string arg = argv[i];
         auto value = [&](std::string* out) {
             if (i + 1 >= argc) {
-                std::cerr << "zandelle-dock: " << arg << " needs a value\n";
+                std::fprintf(stderr, "zandelle-dock: %s needs a value\n", arg.c_str());
                 return false;
             }
             *out = argv[++i];
@@ -101,18 +100,19 @@ int ParseArguments(int argc, char** argv, DockOptions* options) {
         };
         std::string v;
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--version") {
             const std::string docklet = options->dockletPath.empty() ? DefaultDockletPath() : options->dockletPath;
-            std::cout << "zandelle-dock " << kDockVersion << "\n" << "docklet: " << DescribeDocklet(docklet) << "\n";
+            std::printf("zandelle-dock %s\ndocklet: %s\n", kDockVersion, DescribeDocklet(docklet).c_str());
             return 0;
         } else if (arg == "--ini") {
             if (!value(&options->iniFile)) return 2;
         } else if (arg == "--group") {
             if (!value(&v)) return 2;
             if (SameGroup(v, kDockGroup)) {
-                std::cerr << "zandelle-dock: group " << v << " holds the dock's own settings; choose another name\n";
+                std::fprintf(stderr, "zandelle-dock: group %s holds the dock's own settings; choose another name\n",
+                             v.c_str());
                 return 2;
             }
             options->groups.push_back(v);
@@ -130,7 +130,7 @@ int ParseArguments(int argc, char** argv, DockOptions* options) {
             if (!value(&v)) return 2;
             options->script = v;
         } else {
-            std::cerr << "zandelle-dock: unknown option " << arg << "\n" << kUsage;
+            std::fprintf(stderr, "zandelle-dock: unknown option %s\n%s", arg.c_str(), kUsage);
             return 2;
         }
     }
@@ -170,8 +170,11 @@ int main(int argc, char** argv) {
     Dock& dock = Dock::Get();
     std::string error;
     if (!dock.Start(options, &error)) {
-        std::cerr << "zandelle-dock: " << error << "\n";
-        if (options.script) std::cout << "error: " << error << std::endl;
+        std::fprintf(stderr, "zandelle-dock: %s\n", error.c_str());
+        if (options.script) {
+            std::printf("error: %s\n", error.c_str());
+            std::fflush(stdout);
+        }
         dock.Stop(false);
         platform::ShutdownUiThread();
         fontDatabase.join();

@@ -7,10 +7,10 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/dock.h"
 #include "host/script_internal.h"
@@ -50,10 +50,18 @@ std::string ColorText(COLORREF c) {
     return text;
 }
 
+// The words of a line, between runs of white space.
 std::vector<std::string> Split(const std::string& s) {
-    std::istringstream in(s);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    std::size_t at = 0;
+    for (;;) {
+        at = s.find_first_not_of(" \t\n\v\f\r", at);
+        if (at == std::string::npos) break;
+        const std::size_t end = s.find_first_of(" \t\n\v\f\r", at);
+        words.push_back(s.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end;
+    }
     return words;
 }
 
@@ -226,22 +234,26 @@ void ScriptRunner::Start() {
     // standard input never stalls the event loop.
     std::string source = source_;
     std::thread([this, source] {
-        std::ifstream file;
-        std::istream* in = &std::cin;
-        if (source != "-") {
-            file.open(source);
-            if (!file) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [this, source] {
-                    Fail("cannot read script " + source);
-                    EndOfInput();
-                }, Qt::QueuedConnection);
-                return;
-            }
-            in = &file;
+        FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "r");
+        if (in == nullptr) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [this, source] {
+                Fail("cannot read script " + source);
+                EndOfInput();
+            }, Qt::QueuedConnection);
+            return;
         }
-        for (std::string line; std::getline(*in, line);)
+        // Lines as std::getline gives them: without their line feed, the
+        // last one also without.
+        char* buffer = nullptr;
+        std::size_t capacity = 0;
+        for (ssize_t n; (n = getline(&buffer, &capacity, in)) >= 0;) {
+            std::string line(buffer, static_cast<std::size_t>(n));
+            if (!line.empty() && line.back() == '\n') line.pop_back();
             QMetaObject::invokeMethod(QCoreApplication::instance(), [this, line] { Enqueue(line); },
                                       Qt::QueuedConnection);
+        }
+        std::free(buffer);
+        if (in != stdin) std::fclose(in);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { EndOfInput(); }, Qt::QueuedConnection);
     }).detach();
 }

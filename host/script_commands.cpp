@@ -9,11 +9,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "host/dock.h"
 #include "host/dock_window.h"
@@ -556,13 +555,14 @@ bool RunPrint(CommandCall& c, const CommandArgs&) {
         }
     } else if (item == "memory") {
         // The resident set, as the kernel counts it for this process.
-        std::ifstream status("/proc/self/status");
         std::string rss;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmRSS:", 0) == 0) {
-                std::istringstream fields(line.substr(6));
-                fields >> rss;
-            }
+        if (FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            unsigned long kb = 0;
+            while (std::fgets(line, sizeof line, status) != nullptr)
+                if (std::sscanf(line, "VmRSS: %lu", &kb) == 1) rss = std::to_string(kb);
+            std::fclose(status);
+        }
         if (rss.empty()) c.Fail("print memory: the resident set is not known (no /proc/self/status)");
         else dock.Print("memory: rss=" + rss);
     } else {
