@@ -38,14 +38,18 @@ std::string Maps() {
     return std::string(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>());
 }
 
-// Whether the module, or libxml2 that it brought, is mapped.
-// (libboost_regex.so stays once loaded: the loader keeps a library that
-// defines unique symbols, as its template statics are.)
+// Whether the module, or libxml2 that it brought, is mapped. A header-only
+// Boost.Regex is inside the module, and no libboost_regex.so is ever
+// mapped; the compiled one of an older Boost stays once loaded (the loader
+// keeps a library that defines unique symbols, as its template statics are).
 bool ModuleMapped() {
     const std::string maps = Maps();
     const bool module = maps.find("/libzandelle_parsers.so") != std::string::npos;
     const bool xml = maps.find("/libxml2.so") != std::string::npos;
     EXPECT_EQ(module, xml) << "libxml2 must come and go with the module";
+#ifdef ZANDELLE_REGEX_HEADER_ONLY
+    EXPECT_EQ(maps.find("/libboost_regex"), std::string::npos);
+#endif
     return module || xml;
 }
 
