@@ -1,8 +1,9 @@
 // RSS retrieval of a 5,000-item feed served on 127.0.0.1, and the parse of
 // its text alone, beside libxml2's bare parse of the same document and,
 // where it is installed, the Python feedparser module parsing the same file;
-// then the hostile shapes: 300,000 tiny items, and a description the
-// default image expression backtracks over.
+// then the first image of each item's description, with and without
+// libxml2; then the hostile shapes: 300,000 tiny items, and a description
+// the default image expression backtracks over.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -14,10 +15,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/profiles.h"
 #include "platform/message_box.h"
 #include "platform/automation.h"
+#include "platform/html_quick.h"
 #include "retrieval/feed_retrieval.h"
 #include "retrieval/image_link.h"
 #include "tests/support/http_server.h"
@@ -94,14 +97,22 @@ BENCHMARK(BM_ParseFeedStrips)->Unit(benchmark::kMillisecond);
 
 // The two default expressions over the same 5,000 descriptions: the part of
 // the retrieval that is the expressions' own work.
+const std::vector<std::u16string>& Descriptions() {
+    static const std::vector<std::u16string> descriptions = [] {
+        std::vector<std::u16string> d;
+        for (int i = 0; i < kItems; ++i) {
+            const std::string n = std::to_string(i);
+            d.push_back(Utf8ToUtf16("<p>Today's strip:</p><p><img src=\"http://i.example/strips/2024/strip" + n +
+                                    ".gif?w=900&amp;h=300\" alt=\"Strip " + n +
+                                    "\" /></p><p>Share it with friends.</p>"));
+        }
+        return d;
+    }();
+    return descriptions;
+}
+
 void BM_ExtractImageLinks(benchmark::State& state) {
-    std::vector<std::u16string> descriptions;
-    for (int i = 0; i < kItems; ++i) {
-        const std::string n = std::to_string(i);
-        descriptions.push_back(Utf8ToUtf16("<p>Today's strip:</p><p><img src=\"http://i.example/strips/2024/strip" + n +
-                                           ".gif?w=900&amp;h=300\" alt=\"Strip " + n +
-                                           "\" /></p><p>Share it with friends.</p>"));
-    }
+    const std::vector<std::u16string>& descriptions = Descriptions();
     IMAGE_LINK_EXPRESSIONS e = CompileImageLinkExpressions(DEFAULT_REGEX_IMAGE_URL, DEFAULT_REGEX_IMAGE_FILE_NAME);
     WCHAR url[IMAGE_URL_CAPACITY], name[IMAGE_FILE_NAME_CAPACITY];
     for (auto _ : state)
@@ -110,6 +121,24 @@ void BM_ExtractImageLinks(benchmark::State& state) {
     state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ExtractImageLinks)->Unit(benchmark::kMillisecond);
+
+// The first <img> of each of the same 5,000 descriptions, as a hover text
+// asks for it: through libxml2's HTML parser (0), and as HtmlImages(d, 1)
+// answers it, read without the parser (1).
+void BM_FirstImageOfDescriptions(benchmark::State& state) {
+    const std::vector<std::u16string>& descriptions = Descriptions();
+    const bool quick = state.range(0) == 1;
+    for (auto _ : state) {
+        for (const auto& d : descriptions) {
+            std::vector<platform::HtmlImage> images =
+                quick ? platform::HtmlImages(d, 1) : platform::detail::ParsedHtmlImages(d, 1);
+            if (images.size() != 1) state.SkipWithError("no image");
+            benchmark::DoNotOptimize(images);
+        }
+    }
+    state.counters["items_per_second"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FirstImageOfDescriptions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A feed of 300,000 tiny items (25 MB): the parse keeps the first 900
 // strips. Run alone under /usr/bin/time -v for the peak resident memory.

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/html_quick.h"
 #include "platform/module.h"
 
 namespace platform {
@@ -264,6 +265,15 @@ std::u16string XmlBase(XmlElement* element) { return Query(&ParserModuleTable::x
 std::size_t XmlCountElements(XmlDocument* doc) { return Query(&ParserModuleTable::xmlCountElements, doc); }
 
 std::vector<HtmlImage> HtmlImages(std::u16string_view html, std::size_t maxImages) {
+    // The first image of a plain description is read here, without the
+    // module (a hover text of each item of a large feed asks for it).
+    if (maxImages == 1) {
+        if (std::optional<std::vector<HtmlImage>> quick = detail::QuickFirstHtmlImage(html)) return std::move(*quick);
+    }
+    return detail::ParsedHtmlImages(html, maxImages);
+}
+
+std::vector<HtmlImage> detail::ParsedHtmlImages(std::u16string_view html, std::size_t maxImages) {
     const Call call;
     if (!call) return {};
     std::vector<HtmlImage> images = call->htmlImages(html, maxImages);

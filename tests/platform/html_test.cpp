@@ -1,14 +1,17 @@
 // Tests for platform/html.cpp: the HTML fragments feeds carry in their
 // descriptions, as sites really write them (and break them), and the
-// character references left in feed texts.
+// character references left in feed texts; and for platform/html_quick.cpp,
+// the first image read without libxml2, against libxml2's own reading.
 #include "platform/html.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/html_quick.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -23,6 +26,13 @@ std::vector<std::string> Images(std::string_view html, std::size_t maxImages = 1
 }
 
 using Strings = std::vector<std::string>;
+
+Strings Readable(const std::vector<HtmlImage>& images) {
+    Strings out;
+    for (const HtmlImage& image : images)
+        out.push_back(Utf16ToUtf8(image.src) + "|" + Utf16ToUtf8(image.title) + "|" + Utf16ToUtf8(image.alt));
+    return out;
+}
 
 TEST(HtmlImages, FragmentsAsFeedsWriteThem) {
     struct Row {
@@ -69,6 +79,177 @@ TEST(HtmlImages, FragmentsAsFeedsWriteThem) {
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Images(row.html), row.expected) << row.what;
+    }
+}
+
+// Descriptions as sites' feeds write them: the quick reading must answer
+// each, and give what libxml2 gives.
+TEST(QuickFirstHtmlImage, AnswersPlainDescriptionsAsLibxml2Does) {
+    struct Row {
+        const char* what;
+        const char* html;
+        const char* expected;  // the one image as "src|title|alt", or null for none
+    } rows[] = {
+        {"a blog's strip between paragraphs",
+         "<p>Today's strip:</p><p><img src=\"http://host/strips/2024/strip12.png?w=900&amp;h=300\" "
+         "alt=\"Strip 12\" /></p><p>Share it with friends.</p>",
+         "http://host/strips/2024/strip12.png?w=900&h=300||Strip 12"},
+        {"a blogging engine's lazy image with srcset and sizes, then its footer",
+         "<p><img loading=\"lazy\" decoding=\"async\" width=\"1024\" height=\"341\" "
+         "src=\"https://blog.example/wp-content/uploads/2024/03/strip-12-1024x341.png\" alt=\"\" "
+         "class=\"wp-image-123\" srcset=\"https://blog.example/wp-content/uploads/2024/03/strip-12-1024x341.png "
+         "1024w, https://blog.example/wp-content/uploads/2024/03/strip-12-300x100.png 300w\" "
+         "sizes=\"(max-width: 1024px) 100vw, 1024px\" /></p>\n<p>The post <a href=\"https://blog.example/strip-12/\" "
+         "rel=\"nofollow\">Strip 12</a> appeared first on <a href=\"https://blog.example\">Blog</a>.</p>",
+         "https://blog.example/wp-content/uploads/2024/03/strip-12-1024x341.png||"},
+        {"a figure with references in its alt and a caption",
+         "<figure class=\"wp-block-image size-large\"><img src=\"/s/77.png\" alt=\"Panel one &#8211; the "
+         "cat&#8217;s plan\" class=\"wp-image-77\"/><figcaption class=\"wp-element-caption\">Today&#8217;s "
+         "strip</figcaption></figure>",
+         "/s/77.png||Panel one \xE2\x80\x93 the cat\xE2\x80\x99s plan"},
+        {"a comic site's linked strip with its hover joke",
+         "<a href=\"https://comic.example/comic/2024-03-15\"><img src=\"https://comic.example/comics/2024-03-15.png\" "
+         "title=\"The hover &quot;joke&quot; &amp; more\" alt=\"Comic for March 15\"></a><br><br>"
+         "<a href=\"https://comic.example/vote\">Vote!</a>",
+         "https://comic.example/comics/2024-03-15.png|The hover \"joke\" & more|Comic for March 15"},
+        {"a hosted blog's centred separator with styles",
+         "<div class=\"separator\" style=\"clear: both; text-align: center;\"><a href=\"https://img.example/a/"
+         "AVvXsE/s1600/strip.jpg\" style=\"margin-left: 1em; margin-right: 1em;\"><img border=\"0\" "
+         "data-original-height=\"600\" data-original-width=\"1800\" height=\"214\" "
+         "src=\"https://img.example/a/AVvXsE/w640-h214/strip.jpg\" width=\"640\" /></a></div><br />",
+         "https://img.example/a/AVvXsE/w640-h214/strip.jpg||"},
+        {"a reblogging site's figure without a title",
+         "<figure class=\"tmblr-full\" data-orig-height=\"1200\" data-orig-width=\"800\"><img "
+         "src=\"https://media.example/abc/s640x960/def.jpg\" data-orig-height=\"1200\" data-orig-width=\"800\"/>"
+         "</figure><p>new comic!! <b>#webcomic</b></p>",
+         "https://media.example/abc/s640x960/def.jpg||"},
+        {"upper-case tags, unquoted and single-quoted values",
+         "<P><IMG SRC=http://comics.example/s.gif ALT=Strip TITLE='Mixed Case'></P>",
+         "http://comics.example/s.gif|Mixed Case|Strip"},
+        {"line breaks and tabs inside the tags",
+         "<p\n class=\"c\">\n<img\n\tsrc=\"a.png\"\r\n  title = 'b'\r\n  alt=\"line\r\nbreak\"\n/>",
+         "a.png|b|line\r\nbreak"},
+        {"text first, the tag self-closed without a blank", "Today's strip: <img src=a.png/>", "a.png/||"},
+        {"no blank between attributes, one without a value", "<img src=\"a.png\"alt=\"b\" ismap title>", "a.png||b"},
+        {"a picture element's sources before the image",
+         "<picture><source srcset=\"a.webp 1x, a@2x.webp 2x\" type=\"image/webp\"><img src=\"a.jpg\" alt=\"A\">"
+         "</picture>",
+         "a.jpg||A"},
+        {"a table layout with font and centre",
+         "<table border=0 cellpadding=\"4\"><tr><td valign=top><center><font face=\"Verdana\" size=2>"
+         "<b>Strip</b></font><br><img src=\"/a.gif\" alt=\"x\"></center></td></tr></table>",
+         "/a.gif||x"},
+        {"end tags with a blank, headings and lists",
+         "<h2>New</h2 ><ul><li>one</li><li>two</li></ul><blockquote><p>quoted</p></blockquote><img src=a>", "a||"},
+        {"white space at the ends goes, also written as references",
+         "<img src=\" \n a.png\t\" title=\"&#32; two  words &#x20;\" alt=\"&#10;\">", "a.png|two  words|"},
+        {"numeric references without ';', 128-159 and a C1 code as Windows-1252",
+         "<img src=a title=\"&#65&#x42 it&#146;s &#x80;\" alt=\"\xC2\x92quoted\xC2\x92\">",
+         "a|AB it\xE2\x80\x99s \xE2\x82\xAC|\xE2\x80\x99quoted\xE2\x80\x99"},
+        {"a named reference without ';' and a bare '&' stay as written",
+         "<img src=\"s.php?a=1&b=2&amp\" title=\"AT&T & co &amp &nbsp\" alt='&3;&-x &_a.b'>",
+         "s.php?a=1&b=2&amp|AT&T & co &amp &nbsp|&3;&-x &_a.b"},
+        {"characters beyond the first plane, U+FFFD and non-breaking spaces",
+         "<img src=a alt=\"\xF0\x9F\x98\x80 &#x1F600; \xEF\xBF\xBD\" title=\"&nbsp;x&nbsp;\">",
+         "a|\xC2\xA0x\xC2\xA0|\xF0\x9F\x98\x80 \xF0\x9F\x98\x80 \xEF\xBF\xBD"},
+        {"HTML 4's Latin-1 names",
+         "<img src=a title=\"&nbsp;&iexcl;&cent;&pound;&curren;&yen;&brvbar;&sect;&uml;&copy;&ordf;&laquo;&not;"
+         "&shy;&reg;&macr;&deg;&plusmn;&sup2;&sup3;&acute;&micro;&para;&middot;&cedil;&sup1;&ordm;&raquo;&frac14;"
+         "&frac12;&frac34;&iquest;&Agrave;&Aacute;&Acirc;&Atilde;&Auml;&Aring;&AElig;&Ccedil;&Egrave;&Eacute;"
+         "&Ecirc;&Euml;&Igrave;&Iacute;&Icirc;&Iuml;&ETH;&Ntilde;&Ograve;&Oacute;&Ocirc;&Otilde;&Ouml;&times;"
+         "&Oslash;&Ugrave;&Uacute;&Ucirc;&Uuml;&Yacute;&THORN;&szlig;&agrave;&aacute;&acirc;&atilde;&auml;&aring;"
+         "&aelig;&ccedil;&egrave;&eacute;&ecirc;&euml;&igrave;&iacute;&icirc;&iuml;&eth;&ntilde;&ograve;&oacute;"
+         "&ocirc;&otilde;&ouml;&divide;&oslash;&ugrave;&uacute;&ucirc;&uuml;&yacute;&thorn;&yuml;x\">",
+         nullptr},
+        {"the other names we read",
+         "<img src=a title=\"&amp;&lt;&gt;&quot;&apos;&OElig;&oelig;&Scaron;&scaron;&Yuml;&fnof;&circ;&tilde;"
+         "&ensp;&emsp;&thinsp;&zwnj;&zwj;&lrm;&rlm;&ndash;&mdash;&lsquo;&rsquo;&sbquo;&ldquo;&rdquo;&bdquo;"
+         "&dagger;&Dagger;&bull;&hellip;&permil;&prime;&Prime;&lsaquo;&rsaquo;&oline;&frasl;&euro;&trade;&larr;"
+         "&uarr;&rarr;&darr;&harr;&minus;&infin;&asymp;&ne;&le;&ge;&spades;&clubs;&hearts;&diams;\">",
+         nullptr},
+        {"text without any image", "Today's strip is late. Sorry &amp; see you <b>tomorrow</b>.", ""},
+        {"markup without any image, and a word that looks like one",
+         "<p>No img today, see the <a href=\"/archive\">archive</a>.</p>", ""},
+        {"empty text", "", ""},
+    };
+    for (const Row& row : rows) {
+        const std::u16string html = Utf8ToUtf16(row.html);
+        const std::optional<std::vector<HtmlImage>> quick = detail::QuickFirstHtmlImage(html);
+        ASSERT_TRUE(quick.has_value()) << row.what;
+        EXPECT_EQ(Readable(*quick), Readable(detail::ParsedHtmlImages(html, 1))) << row.what;
+        if (row.expected == nullptr) {
+            EXPECT_EQ(quick->size(), 1u) << row.what;
+        } else if (*row.expected == '\0') {
+            EXPECT_EQ(Readable(*quick), Strings{}) << row.what;
+        } else {
+            EXPECT_EQ(Readable(*quick), Strings{row.expected}) << row.what;
+        }
+    }
+}
+
+// Where libxml2 reads the markup its own way (or might), the quick reading
+// must not answer; HtmlImages then still gives libxml2's answer.
+TEST(QuickFirstHtmlImage, LeavesAnythingElseToLibxml2) {
+    using namespace std::string_literals;
+    struct Row {
+        const char* what;
+        std::u16string html;
+    } rows[] = {
+        {"a comment", u"<!-- <img src=c.png> --><img src=real.png>"s},
+        {"a script", u"<script>document.write('<img src=s.png>')</script><img src=real.png>"s},
+        {"a style", u"<style>p{}</style><img src=a>"s},
+        {"a text area", u"<textarea><img src=t></textarea><img src=a>"s},
+        {"a title", u"<title>x</title><img src=a>"s},
+        {"a doctype", u"<!DOCTYPE html><img src=a>"s},
+        {"a processing instruction", u"<?xml version=\"1.0\"?><img src=a>"s},
+        {"a whole page", u"<html><body><img src=a></body></html>"s},
+        {"a meta charset", u"<meta charset=\"utf-8\"><img src=a>"s},
+        {"an object", u"<object data=x><img src=a></object>"s},
+        {"an unknown element", u"<foo><img src=a>"s},
+        {"a prefixed element", u"<o:p></o:p><img src=a>"s},
+        {"a stray '<' in the text", u"a < b <img src=a>"s},
+        {"an end tag with nothing open", u"</p><img src=a>"s},
+        {"an end tag of an empty element", u"<p></br><img src=a>"s},
+        {"a '<' inside a tag", u"<p<img src=a>"s},
+        {"a quote left open before the image", u"<a href=\"x><img src=a>"s},
+        {"a tag the text ends in", u"<img src=a.png"s},
+        {"a value the text ends in", u"<img src='a.png>rest"s},
+        {"an unquoted value the text ends in", u"<img src=a.png"s},
+        {"a name longer than img", u"<imgx src=a>"s},
+        {"a name going on in other characters", u"<img\u00E9 src=a>"s},
+        {"'/' inside the tag", u"<img src=a / alt=b>"s},
+        {"'/' right after the name", u"<img/src=a>"s},
+        {"a repeated src", u"<img src=a.png src=b.png>"s},
+        {"a repeated attribute in other case", u"<img alt=x ALT=y src=a>"s},
+        {"no src, then an image with one", u"<img alt=x><img src=b>"s},
+        {"a src without a value", u"<img src alt=x>"s},
+        {"an empty src", u"<img src=\"\"><img src=b>"s},
+        {"a src of blanks", u"<img src=\"  \"><img src=b>"s},
+        {"an empty unquoted value", u"<img src=a alt=>"s},
+        {"blanks after '=' before another attribute", u"<img alt= src=a>"s},
+        {"a quote inside an unquoted value", u"<img src=a\"b>"s},
+        {"a '<' inside a quoted value", u"<img src=a alt=\"a<b\">"s},
+        {"a NUL inside the tag", u"<img src=\"a\0b\">"s},
+        {"a NUL in the text before", u"x\0<img src=a>"s},
+        {"a control character", u"<img src=a alt=\"\u0001\">"s},
+        {"a form feed between attributes", u"<img src=a\falt=b>"s},
+        {"a lone high surrogate", u"<img src=a alt=\"\xD83D!\">"s},
+        {"a lone low surrogate in the text", u"\xDE00<img src=a>"s},
+        {"U+FFFE", u"<img src=a alt=\"\xFFFE\">"s},
+        {"a byte order mark", u"\xFEFF<img src=a>"s},
+        {"a named reference not in our table", u"<img src=a alt=\"&alpha;\">"s},
+        {"an unknown name with ';'", u"<img src=a alt=\"&bogus;\">"s},
+        {"a reference name going on in other characters", u"<img src=a alt=\"&eacute\u00E9\">"s},
+        {"'&' before another character", u"<img src=a alt=\"&\u00E9\">"s},
+        {"a reference to NUL", u"<img src=a alt=\"x&#0;y\">"s},
+        {"a reference to a surrogate", u"<img src=\"a&#xD800;b\">"s},
+        {"a reference to a control character", u"<img src=a alt=\"&#1;\">"s},
+        {"a reference without digits", u"<img src=a alt=\"&#;\">"s},
+        {"a reference past the last code point", u"<img src=a alt=\"&#x110000;\">"s},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(detail::QuickFirstHtmlImage(row.html), std::nullopt) << row.what;
+        EXPECT_EQ(Readable(HtmlImages(row.html, 1)), Readable(detail::ParsedHtmlImages(row.html, 1))) << row.what;
     }
 }
 
