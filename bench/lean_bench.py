@@ -43,6 +43,7 @@ import time
 import zlib
 
 STARTUP_RUNS = 15  # the machine's load moves single runs by a third
+STARTUP_ATTEMPTS = 3  # tries of a dock run until its icon is drawn
 IDLE_RUNS = 3
 PEAK_RUNS = 3
 SETTLE_MS = 500  # both programs idle this long before their resident set is read
@@ -300,21 +301,36 @@ def main():
         bench.startup_dock(dock_home)
         bench.startup_bare(bare_home)
         bench.startup_bare(bare_home, caption=True)
-        dock_times, bare_times, captioned_times, drawn = [], [], [], 0
+        dock_times, bare_times, captioned_times, drawn, repeated = [], [], [], 0, 0
+
+        def dock_run():
+            # A run that quit before its icon was drawn measured less than
+            # the start-up: it is run again (twice at most).
+            nonlocal repeated
+            for attempt in range(STARTUP_ATTEMPTS):
+                elapsed, was_drawn = bench.startup_dock(dock_home)
+                if was_drawn:
+                    break
+                if attempt + 1 < STARTUP_ATTEMPTS:
+                    repeated += 1
+            return elapsed, was_drawn
+
         for i in range(STARTUP_RUNS):
             if i % 2 == 0:
-                elapsed, was_drawn = bench.startup_dock(dock_home)
+                elapsed, was_drawn = dock_run()
                 bare_times.append(bench.startup_bare(bare_home))
                 captioned_times.append(bench.startup_bare(bare_home, caption=True))
             else:
                 captioned_times.append(bench.startup_bare(bare_home, caption=True))
                 bare_times.append(bench.startup_bare(bare_home))
-                elapsed, was_drawn = bench.startup_dock(dock_home)
+                elapsed, was_drawn = dock_run()
             dock_times.append(elapsed)
             drawn += was_drawn
         dock_ms, bare_ms = statistics.median(dock_times) * 1000, statistics.median(bare_times) * 1000
         note = "" if drawn == STARTUP_RUNS else " (icon drawn before exit in only %d of %d runs)" % (
             drawn, STARTUP_RUNS)
+        if repeated:
+            note += " (%d runs that quit before the icon was drawn run again)" % repeated
         print("startup: dock=%.1f ms bare=%.1f ms ratio=%.2f (target 1.50)%s" % (dock_ms, bare_ms, dock_ms / bare_ms,
                                                                                   note), flush=True)
         captioned_ms = statistics.median(captioned_times) * 1000

@@ -57,8 +57,10 @@ GpBitmap* BuildOverlayImage(_DOCKLET_STATE* lpData) {
             WCHAR szText[2048];
             lstrcpynW(szText, DisplayText(lpData, lpData->iDockletData).c_str(), 2048);
             // At twice the style's size; smaller, or cut, where it does not fit the box.
+            // An instance that is stopping (the dock quits while its first update
+            // starts, say) shows nothing any more: the fitting gives up.
             DrawFittedText(pGraphics, szText, lpData->dockletStyle, 2.0f * lpData->dockletStyle.iFontSize, 2.0f, 10,
-                           170, 237, 75);
+                           170, 237, 75, &lpData->bStopRequested);
         }
         if (NewestStripUnseen(lpData)) DrawNewStripBadge(pGraphics);
         GdipDeleteGraphics(pGraphics);

@@ -236,14 +236,16 @@ void DrawStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& st
     GdipDeleteFontFamily(pFamily);
 }
 
-void FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& style, float fEmSize,
-                   float fPixelsPerPoint, const Rect& box, FITTED_TEXT* lpFitted) {
+BOOL FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& style, float fEmSize,
+                   float fPixelsPerPoint, const Rect& box, FITTED_TEXT* lpFitted, const std::atomic<bool>* pbGiveUp) {
     lpFitted->fEmSize = fEmSize;
     lstrcpynW(lpFitted->szText, szText, 2048);
+    auto givenUp = [pbGiveUp] { return pbGiveUp != nullptr && pbGiveUp->load(); };
     const std::u16string text(WideView(lpFitted->szText));
-    if (text.empty() || box.Width <= 0 || box.Height <= 0 || !(fEmSize > 0)) return;
+    if (text.empty() || box.Width <= 0 || box.Height <= 0 || !(fEmSize > 0)) return TRUE;
+    if (givenUp()) return FALSE;
     GpFontFamily* pFamily = nullptr;
-    if (GdipCreateFontFamilyFromName(style.szFontName, nullptr, &pFamily) != Ok) return;
+    if (GdipCreateFontFamilyFromName(style.szFontName, nullptr, &pFamily) != Ok) return TRUE;
     // Measured in the box less its sides' room; drawn centred in the box.
     const int iRoom = SideRoom(fPixelsPerPoint);
     const Rect room = box.Width > 2 * iRoom ? Rect{box.X + iRoom, box.Y, box.Width - 2 * iRoom, box.Height} : box;
@@ -254,6 +256,13 @@ void FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& sty
     const float fStep = TEXT_STEP_POINTS * fPixelsPerPoint;
     bool bFitted = false;
     for (int iStep = 0; !bFitted; ++iStep) {
+        // Each size is a font of its own to load and measure.
+        if (givenUp()) {
+            GdipDeleteFontFamily(pFamily);
+            lpFitted->fEmSize = fEmSize;
+            lstrcpynW(lpFitted->szText, szText, 2048);
+            return FALSE;
+        }
         const float fSize = std::max(fEmSize - static_cast<float>(iStep) * fStep, fSmallest);
         const TEXT_MEASURE measure(pGraphics, pFamily, fSize);
         lpFitted->fEmSize = fSize;
@@ -265,13 +274,16 @@ void FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& sty
         }
     }
     GdipDeleteFontFamily(pFamily);
+    return TRUE;
 }
 
 void DrawFittedText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& style, float fEmSize,
-                    float fPixelsPerPoint, int x, int y, int iWidth, int iHeight) {
+                    float fPixelsPerPoint, int x, int y, int iWidth, int iHeight, const std::atomic<bool>* pbGiveUp) {
     // Some 4 KB: kept off the stack of the strip window's thread.
     auto lpFitted = std::make_unique<FITTED_TEXT>();
-    FitStyledText(pGraphics, szText, style, fEmSize, fPixelsPerPoint, Rect{x, y, iWidth, iHeight}, lpFitted.get());
+    if (!FitStyledText(pGraphics, szText, style, fEmSize, fPixelsPerPoint, Rect{x, y, iWidth, iHeight},
+                       lpFitted.get(), pbGiveUp))
+        return;
     DrawStyledText(pGraphics, lpFitted->szText, style, lpFitted->fEmSize, x, y, iWidth, iHeight);
 }
 

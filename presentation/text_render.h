@@ -2,6 +2,8 @@
 // text the docklet paints itself goes through DrawStyledText.
 #pragma once
 
+#include <atomic>
+
 #include "core/docklet_state.h"
 
 namespace zandelle {
@@ -42,13 +44,18 @@ struct FITTED_TEXT {
 // with an ellipsis. fPixelsPerPoint tells the image's pixels per point of
 // the style (the icon's text is drawn at twice its size: 2). A size chosen
 // below 7 points is never enlarged. An unknown font, an empty text or box
-// leave the text as it is.
-void FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& style, float fEmSize,
-                   float fPixelsPerPoint, const Rect& box, FITTED_TEXT* lpFitted);
+// leave the text as it is. A raised pbGiveUp (the instance is stopping:
+// nobody will see the text) ends the search between sizes: FALSE then, and
+// the text is as it was; TRUE otherwise.
+BOOL FitStyledText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& style, float fEmSize,
+                   float fPixelsPerPoint, const Rect& box, FITTED_TEXT* lpFitted,
+                   const std::atomic<bool>* pbGiveUp = nullptr);
 
-// FitStyledText, then DrawStyledText with what it gives.
+// FitStyledText, then DrawStyledText with what it gives; nothing is drawn
+// when the fitting gave up.
 void DrawFittedText(GpGraphics* pGraphics, LPCWSTR szText, const _TEXT_STYLE& style, float fEmSize,
-                    float fPixelsPerPoint, int x, int y, int iWidth, int iHeight);
+                    float fPixelsPerPoint, int x, int y, int iWidth, int iHeight,
+                    const std::atomic<bool>* pbGiveUp = nullptr);
 
 // The width a caption's box needs beside a narrow picture: the text on one
 // line at fEmSize, at most CAPTION_MAX_MINIMUM_WIDTH pixels a point, and

@@ -3,6 +3,8 @@
 // else, and a narrow picture's frame widened for its captions.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,6 +198,13 @@ TEST(FitStyledText, TheChosenSizeWhenItFitsElseSmallerElseCutAtAWord) {
     EXPECT_EQ(std::u16string(WideView(fitted.szText)), longTitle);
     FitStyledText(scratch.graphics, longTitle.c_str(), Style(11), 11, 1, Rect{0, 0, 0, 15}, &fitted);
     EXPECT_EQ(std::u16string(WideView(fitted.szText)), longTitle);
+
+    // Given up (the instance is stopping): the text as it was, and FALSE.
+    const std::atomic<bool> stopping{true};
+    EXPECT_FALSE(FitStyledText(scratch.graphics, longTitle.c_str(), Style(11), 11, 1, Rect{0, 0, 50, 15}, &fitted,
+                               &stopping));
+    EXPECT_EQ(fitted.fEmSize, 11);
+    EXPECT_EQ(std::u16string(WideView(fitted.szText)), longTitle);
 }
 
 // The overlay starts fully transparent: every pixel outside the info box
@@ -222,6 +231,17 @@ TEST(FittedIconText, TheBusyTextStaysInsideItsBox) {
         EXPECT_EQ(outside, 0);
         EXPECT_GT(white, 300) << "the text is drawn";
         GdipDisposeImage(AsImage(overlay));
+
+        // A stopping instance's text is not drawn: nobody will see it.
+        instance->bStopRequested = true;
+        overlay = BuildOverlayImage(instance);
+        ASSERT_NE(overlay, nullptr);
+        int drawn = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) drawn += Pixel(overlay, x, y) != 0;
+        EXPECT_EQ(drawn, 0);
+        GdipDisposeImage(AsImage(overlay));
+        instance->bStopRequested = false;
     }
 }
 
