@@ -194,14 +194,7 @@ XmlDocument* XmlLoad(std::u16string_view text) {
     return doc;
 }
 
-XmlDocument* XmlLoadUtf8(std::string_view text) {
-    const Call call;
-    if (!call) return nullptr;
-    XmlDocument* doc = call->xmlLoadUtf8(text);
-    NoteLibxml2Thread(call.get());
-    if (doc != nullptr) State().objects.fetch_add(1);
-    return doc;
-}
+XmlDocument* XmlLoadUtf8(std::string_view text) { return XmlLoadUtf8(text, XmlWatch{}); }
 
 XmlDocument* XmlLoadUtf8(std::string_view text, const XmlWatch& watch) {
     const Call call;

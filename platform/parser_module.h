@@ -30,7 +30,6 @@ struct ParserModuleTable {
     std::size_t size;  // sizeof(ParserModuleTable) of the module's build
 
     XmlDocument* (*xmlLoad)(std::u16string_view);
-    XmlDocument* (*xmlLoadUtf8)(std::string_view);
     XmlDocument* (*xmlLoadUtf8Watched)(std::string_view, const XmlWatch&);
     void (*xmlFree)(XmlDocument*);
     std::vector<XmlElement*> (*xmlElementsByTagNameOfDocument)(XmlDocument*, std::u16string_view);

@@ -65,7 +65,6 @@ const ParserModuleTable kTable = {
     .version = kParserModuleVersion,
     .size = sizeof(ParserModuleTable),
     .xmlLoad = XmlLoad,
-    .xmlLoadUtf8 = XmlLoadUtf8,
     .xmlLoadUtf8Watched = XmlLoadUtf8,
     .xmlFree = XmlFree,
     .xmlElementsByTagNameOfDocument = XmlElementsByTagName,

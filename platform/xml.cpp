@@ -250,17 +250,12 @@ XmlDocument* XmlLoadUtf8(std::string_view utf8, const XmlWatch& watch) {
     xmlParseDocument(ctxt);
     xmlDocPtr doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
-    if (doc != nullptr && !ctxt->wellFormed) {
+    if (doc != nullptr && (!ctxt->wellFormed || xmlDocGetRootElement(doc) == nullptr)) {
         if (bWatched && watch.forget != nullptr) watch.forget(watch.context);
         xmlFreeDoc(doc);
         doc = nullptr;
     }
     xmlFreeParserCtxt(ctxt);
-    if (doc != nullptr && xmlDocGetRootElement(doc) == nullptr) {
-        if (bWatched && watch.forget != nullptr) watch.forget(watch.context);
-        xmlFreeDoc(doc);
-        doc = nullptr;
-    }
     return reinterpret_cast<XmlDocument*>(doc);
 }
 
